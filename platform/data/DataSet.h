@@ -1,0 +1,246 @@
+#pragma once
+// Datasets: a cursor over a view of records (range, order, filter), with the
+// browse / edit / insert states, field objects and bound data sources.
+//
+// The rules every operation keeps:
+// - Every operation that moves the cursor or starts a new record (First, Last,
+//   Next, Prior, setRecNo, Insert, Append, setFilter while filtering is on,
+//   setFiltered, a change of the master's current record) first settles a
+//   pending insert or edit: it is stored when something in it was changed and
+//   dropped otherwise.
+// - The view is kept in memory in the active index's order; RecordCount is
+//   exact, and record numbers run 1..RecordCount without gaps, filtered or not.
+//   A stored record takes its place in the order at once; one that no longer
+//   belongs to the view (outside the range or the filter) leaves it, and the
+//   cursor goes to the record that follows it (or the one before, at the end).
+// - Errors about the dataset itself begin with its Name() and a colon.
+
+#include "platform/data/Field.h"
+
+#include <QList>
+#include <QObject>
+#include <QPointer>
+#include <QString>
+#include <QVariant>
+
+#include <functional>
+#include <memory>
+#include <vector>
+
+namespace data {
+
+class TDataSource;
+class FilterExpression;
+
+enum class TDataSetState { dsInactive, dsBrowse, dsEdit, dsInsert };
+
+class TDataSet : public QObject {
+    Q_OBJECT
+public:
+    explicit TDataSet(QObject* parent = nullptr);
+    ~TDataSet() override;
+
+    // Component name used to head error texts ("Table1").
+    QString Name() const { return objectName(); }
+    void setName(const QString& name) { setObjectName(name); }
+
+    // ---- field objects ------------------------------------------------------
+    // Declares a field object; do this before the dataset opens. When no field
+    // object is declared, opening creates one for every field of the table.
+    template <class F>
+    F* AddField(const QString& fieldName, int size = 0)
+    {
+        auto* field = size > 0 ? new F(this, fieldName, size) : new F(this, fieldName);
+        registerField(field);
+        return field;
+    }
+    const QList<TField*>& Fields() const { return m_fields; }
+    // Letter case ignored; unknown: EDatabaseError "<Name>: Field '<name>' not found".
+    TField* FieldByName(const QString& fieldName) const;
+    // Letter case ignored; nullptr when unknown.
+    TField* FindField(const QString& fieldName) const;
+
+    // ---- opening ------------------------------------------------------------
+    bool Active() const { return m_state != TDataSetState::dsInactive; }
+    // true opens (nothing on an open dataset); false closes, dropping a pending record.
+    void setActive(bool value);
+    void Open() { setActive(true); }
+    void Close() { setActive(false); }
+
+    TDataSetState State() const { return m_state; }
+    // Whether the pending record was changed since Edit/Insert/Append.
+    bool Modified() const { return m_modified; }
+    // Whether records may be added, changed or deleted.
+    virtual bool CanModify() const;
+
+    // ---- navigation ---------------------------------------------------------
+    void First();
+    void Last();
+    // At the end (start) of the view the cursor stays and Eof (Bof) becomes true.
+    void Next();
+    void Prior();
+    bool Eof() const { return m_eof; }
+    bool Bof() const { return m_bof; }
+    // 1-based position of the current record in the view; 0 on an empty view.
+    // In insert state, the position the new record holds in the view.
+    int RecNo() const;
+    // Moves to that position; the current one or one the view lacks leaves the cursor.
+    void setRecNo(int value);
+    // Stored records in the view (a pending new record not counted).
+    int RecordCount() const;
+    bool IsEmpty() const { return RecordCount() == 0 && m_state != TDataSetState::dsInsert; }
+
+    // ---- editing ------------------------------------------------------------
+    // A new empty record before the current one, in insert state.
+    void Insert();
+    // A new empty record at the end of the view, in insert state.
+    void Append();
+    // Edit state on the current record; nothing in edit or insert state; on an
+    // empty view it starts an insert instead.
+    void Edit();
+    // Asks bound controls for their pending text (UpdateData), checks the
+    // required field objects, stores the record; it stays current in its place.
+    // On failure the record stays pending.
+    void Post();
+    // Drops the pending insert or edit.
+    void Cancel();
+    // Deletes the current record (the following one becomes current, or the
+    // previous one at the end); in insert state drops the new record instead.
+    // On an empty view: "<Name>: Cannot perform this operation on an empty dataset".
+    void Delete();
+    // Settles a pending insert or edit: stores it if changed, drops it otherwise.
+    void CheckBrowseMode();
+
+    // ---- filter -------------------------------------------------------------
+    const QString& Filter() const { return m_filterText; }
+    // Parses the whole text first (refusing it before it replaces the old
+    // one); while filtering is on, applies it and moves to the first record.
+    void setFilter(const QString& text);
+    bool Filtered() const { return m_filtered; }
+    // Switches filtering, then always moves to the first record.
+    void setFiltered(bool value);
+
+    // ---- bound controls -----------------------------------------------------
+    // Counted; while the count is above zero, data sources send no signal. The
+    // last EnableControls refreshes the controls once; an EnableControls with
+    // nothing disabled does nothing.
+    void DisableControls();
+    void EnableControls();
+    bool ControlsDisabled() const { return m_disableCount > 0; }
+    int DisableCount() const { return m_disableCount; }
+
+    // Called after the table is opened (when it has a record), after every
+    // move of the cursor, after Insert/Append, after a new record is dropped
+    // and after Delete; not after a store or when an edit starts.
+    std::function<void(TDataSet*)> AfterScroll;
+
+    // ---- rows of the view for grids and reports -----------------------------
+    // Rows a grid shows: the records of the view plus a pending new record.
+    int ViewRowCount() const;
+    // 0-based row of the current record among those rows; -1 when there is none.
+    int CurrentViewRow() const;
+
+    // While alive, every field object of the dataset reads the given row
+    // (0-based, of the ViewRowCount rows); the current row reads its pending
+    // record. Scopes nest. The cursor does not move.
+    class ActiveRowScope {
+    public:
+        ActiveRowScope(TDataSet& dataSet, int viewRow);
+        ~ActiveRowScope();
+        ActiveRowScope(const ActiveRowScope&) = delete;
+        ActiveRowScope& operator=(const ActiveRowScope&) = delete;
+
+    private:
+        TDataSet& m_dataSet;
+        const std::vector<QVariant>* m_saved;
+    };
+
+protected:
+    // One record as the dataset holds it: the storage's key and one value per
+    // field object, in field order (invalid QVariant for null).
+    struct Record {
+        qint64 key = 0;
+        std::vector<QVariant> values;
+    };
+
+    // ---- storage, supplied by the concrete dataset ----
+    // Opens the storage and binds the field objects (creating them when none is declared).
+    virtual void InternalOpen() = 0;
+    virtual void InternalClose() = 0;
+    // Records of the current range (unordered, unfiltered).
+    virtual std::vector<Record> InternalLoad() = 0;
+    // Stores a new record; sets its key and any values the storage gives (auto-increment).
+    virtual void InternalInsert(Record& record) = 0;
+    // Stores a changed record; `before` is the record as it was read.
+    virtual void InternalUpdate(const Record& before, Record& after) = 0;
+    virtual void InternalDelete(const Record& record) = 0;
+    // Order of the view: negative, zero or positive.
+    virtual int CompareRecords(const Record& a, const Record& b) const;
+    // Whether a record belongs to the current range.
+    virtual bool InRange(const Record& record) const;
+    // Values a new record starts with (the master's link field, for example).
+    virtual void InitNewRecord(Record& record);
+    // Called when the current record changed (moved, stored, dropped, deleted).
+    virtual void CurrentRecordChanged() {}
+    // Called before the current record is about to change (details settle here).
+    virtual void BeforeCurrentRecordChange() {}
+
+    // Reloads the view from storage (keeps the filter) and moves to the first record.
+    void ReloadView();
+    // Throws EDatabaseError "<Name>: <text>".
+    [[noreturn]] void DatabaseError(const QString& text) const;
+    void CheckActive() const;
+
+    // Data sources bound to this dataset.
+    const std::vector<QPointer<TDataSource>>& DataSources() const { return m_dataSources; }
+
+private:
+    friend class TField;
+    friend class TDataSource;
+    friend class ActiveRowScope;
+
+    void registerField(TField* field);
+    void unregisterField(TField* field);
+    void addDataSource(TDataSource* source);
+    void removeDataSource(TDataSource* source);
+
+    // Field storage access.
+    const QVariant& fieldValue(int index) const;
+    void setFieldValue(TField* field, const QVariant& value);
+
+    bool passesFilter(const Record& record) const;
+    int insertPosition(const Record& record) const;
+    void rebuildView(std::vector<Record> records);
+    void startNewRecord(bool append);
+    void loadCurrentBuffer();
+    void setState(TDataSetState state);
+    void doAfterScroll();
+    void dropPending();
+
+    void notifyDataChange(TField* field);
+    void notifyStateChange();
+    void notifyViewChange();
+    void notifyUpdateData();
+
+    QList<TField*> m_fields;
+    std::vector<QPointer<TDataSource>> m_dataSources;
+
+    TDataSetState m_state = TDataSetState::dsInactive;
+    std::vector<Record> m_view;     // the view, in order
+    int m_current = -1;             // index into m_view of the current record; -1 when empty
+    Record m_buffer;                // pending record in edit / insert state
+    int m_insertAt = -1;            // view row a pending new record shows at
+    bool m_modified = false;
+    bool m_eof = true;
+    bool m_bof = true;
+
+    QString m_filterText;
+    bool m_filtered = false;
+    std::unique_ptr<FilterExpression> m_filter; // parsed m_filterText; null when empty
+
+    int m_disableCount = 0;
+    TDataSetState m_stateWhenDisabled = TDataSetState::dsInactive;
+    const std::vector<QVariant>* m_readOverride = nullptr;
+};
+
+} // namespace data

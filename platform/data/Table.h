@@ -1,0 +1,87 @@
+#pragma once
+// TTable: a dataset over one table of the database engine, opened by alias
+// and file name, ordered by a named index, optionally the detail of a master
+// dataset through a data source.
+
+#include "platform/data/DataSet.h"
+
+#include <QPointer>
+#include <QStringList>
+
+#include <memory>
+
+namespace deskdb {
+class Table;
+}
+
+namespace data {
+
+class TDataSource;
+
+class TTable : public TDataSet {
+    Q_OBJECT
+public:
+    explicit TTable(QObject* parent = nullptr);
+    ~TTable() override;
+
+    // Alias of the engine ("zelt").
+    const QString& DatabaseName() const { return m_databaseName; }
+    void setDatabaseName(const QString& name);
+    // File name within the alias folder ("base_zelt.db").
+    const QString& TableName() const { return m_tableName; }
+    void setTableName(const QString& name);
+    // Index giving the order of the view (and the range under a master);
+    // empty: the table's own order.
+    const QString& IndexName() const { return m_indexName; }
+    void setIndexName(const QString& name);
+
+    // Master-detail: the first fields of the index are matched to the master
+    // fields (names separated by ';') of the master source's current record.
+    TDataSource* MasterSource() const;
+    void setMasterSource(TDataSource* source);
+    const QString& MasterFields() const { return m_masterFields; }
+    void setMasterFields(const QString& fields);
+
+    bool CanModify() const override;
+
+    // Stores every change made so far for good (commits the engine's pending
+    // write transaction of every open table). Changes are also made durable
+    // on their own when control returns to the event loop and when the last
+    // EnableControls of a dataset is called.
+    static void FlushAll();
+
+protected:
+    void InternalOpen() override;
+    void InternalClose() override;
+    std::vector<Record> InternalLoad() override;
+    void InternalInsert(Record& record) override;
+    void InternalUpdate(const Record& before, Record& after) override;
+    void InternalDelete(const Record& record) override;
+    int CompareRecords(const Record& a, const Record& b) const override;
+    bool InRange(const Record& record) const override;
+    void InitNewRecord(Record& record) override;
+
+private:
+    friend class TDataSource;
+    // Called by the master's data source.
+    void masterAboutToChange();
+    void masterChanged();
+    QVariantList currentMasterValues() const;
+    void checkConfigurable() const;
+
+    QString m_databaseName;
+    QString m_tableName;
+    QString m_indexName;
+    QPointer<TDataSource> m_masterSource;
+    QString m_masterFields;
+
+    std::shared_ptr<deskdb::Table> m_table;
+    std::vector<int> m_columns;        // table column of each field object
+    std::vector<int> m_orderFields;    // field-object indexes giving the order
+    std::vector<bool> m_orderNoCase;   // per order field: compare text without case
+    std::vector<int> m_rangeFields;    // field-object indexes carrying the master range
+    QVariantList m_range;              // master values of the current range
+    bool m_rangeActive = false;        // a master source is linked and open
+};
+
+} // namespace data
