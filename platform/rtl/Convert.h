@@ -1,0 +1,32 @@
+#pragma once
+// Text to number conversions with the platform's rules and error texts.
+
+#include "platform/rtl/Regional.h"
+
+#include <QString>
+
+namespace rtl {
+
+// Field text to double: leading and trailing blanks, one optional sign,
+// digits with at most one regional decimal separator (digits on at least one
+// side), and an optional exponent ("E" or "e", optional sign, digits); nothing
+// else. The value is the double nearest the text's decimal value; a value too
+// small for a double gives zero, one too large is refused. Empty or blank text
+// gives false (callers that take empty text as null test for it first).
+bool TryTextToFloat(const QString& text, double& out);
+bool TryTextToFloat(const QString& text, double& out, const FormatSettings& settings);
+
+// As TryTextToFloat; refusal throws EConvertError "'<text>' is not a valid floating point value".
+double StrToFloat(const QString& text);
+double StrToFloat(const QString& text, const FormatSettings& settings);
+
+// Whole-number text to int: leading blanks, then either decimal digits with
+// an optional "+" or "-" (value within the 32-bit signed range), or a
+// hexadecimal number introduced by "$", "x", "X", "0x" or "0X" (no sign, at
+// most 32 bits, taken as the 32-bit pattern); nothing may follow.
+bool TryStrToInt(const QString& text, int& out);
+
+// As TryStrToInt; refusal throws EConvertError "'<text>' is not a valid integer value".
+int StrToInt(const QString& text);
+
+} // namespace rtl

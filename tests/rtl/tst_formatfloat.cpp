@@ -1,0 +1,163 @@
+// Display texts of numbers through format strings, with regional settings.
+
+#include "platform/rtl/FormatFloat.h"
+#include "platform/rtl/Regional.h"
+
+#include <QtTest>
+
+#include <limits>
+
+using rtl::FormatFloat;
+using rtl::FormatSettings;
+
+namespace {
+
+FormatSettings withSeparator(QChar separator)
+{
+    FormatSettings s;
+    s.DecimalSeparator = separator;
+    return s;
+}
+
+} // namespace
+
+class TestFormatFloat : public QObject {
+    Q_OBJECT
+
+private slots:
+    void formats_data();
+    void formats();
+    void russianComma_data();
+    void russianComma();
+    void usesSettingsInForce();
+    void settingsFromLocale();
+    void nonFinite();
+};
+
+void TestFormatFloat::formats_data()
+{
+    QTest::addColumn<QString>("format");
+    QTest::addColumn<double>("value");
+    QTest::addColumn<QString>("expected");
+
+    const QString grouped = QStringLiteral("# ##0.0");
+    // The display table of the resistance, voltage and current fields.
+    QTest::newRow("zero") << grouped << 0.0 << " 0.0";
+    QTest::newRow("12.34") << grouped << 12.34 << " 12.3";
+    QTest::newRow("200") << grouped << 200.0 << " 200.0";
+    QTest::newRow("1234.56") << grouped << 1234.56 << "1 234.6";
+    QTest::newRow("12345.6") << grouped << 12345.6 << "12 345.6";
+    QTest::newRow("-12.3") << grouped << -12.3 << "- 12.3";
+    QTest::newRow("-1234.5") << grouped << -1234.5 << "-1 234.5";
+    // Rounding that adds an integer digit moves the blank in front of the last three.
+    QTest::newRow("999.95 -> 1 000.0") << grouped << 999.95 << "1 000.0";
+    QTest::newRow("-999.95") << grouped << -999.95 << "-1 000.0";
+    QTest::newRow("999.94") << grouped << 999.94 << " 999.9";
+    QTest::newRow("9999.96") << grouped << 9999.96 << "10 000.0";
+    QTest::newRow("1234567") << grouped << 1234567.0 << "1234 567.0";
+    // Half away from zero on the exact value of the double.
+    QTest::newRow("0.25 tie up") << grouped << 0.25 << " 0.3";
+    QTest::newRow("-0.25 tie away") << grouped << -0.25 << "- 0.3";
+    QTest::newRow("12.25 tie up") << grouped << 12.25 << " 12.3";
+    QTest::newRow("0.05 just above") << grouped << 0.05 << " 0.1";
+    QTest::newRow("0.35 just below") << grouped << 0.35 << " 0.3";
+    QTest::newRow("0.15 just below") << grouped << 0.15 << " 0.1";
+    QTest::newRow("2.45 just above") << grouped << 2.45 << " 2.5";
+    QTest::newRow("-0.04 shows no sign") << grouped << -0.04 << " 0.0";
+    QTest::newRow("negative zero") << grouped << -0.0 << " 0.0";
+
+    const QString chainage = QStringLiteral("0.000");
+    QTest::newRow("km 12.5") << chainage << 12.5 << "12.500";
+    QTest::newRow("km 0.06") << chainage << 0.06 << "0.060";
+    QTest::newRow("km 0") << chainage << 0.0 << "0.000";
+    QTest::newRow("km 12.3456") << chainage << 12.3456 << "12.346";
+    QTest::newRow("km 1234.5678") << chainage << 1234.5678 << "1234.568";
+    QTest::newRow("km 1.0005 below tie") << chainage << 1.0005 << "1.000";
+    QTest::newRow("km 2.0005 above tie") << chainage << 2.0005 << "2.001";
+    QTest::newRow("km 0.0005 above tie") << chainage << 0.0005 << "0.001";
+    QTest::newRow("km 0.0625 exact tie") << chainage << 0.0625 << "0.063";
+    QTest::newRow("km -0.0625 exact tie") << chainage << -0.0625 << "-0.063";
+    QTest::newRow("km 9.9996 carries") << chainage << 9.9996 << "10.000";
+    QTest::newRow("km -3.14159") << chainage << -3.14159 << "-3.142";
+    QTest::newRow("km -0.0004") << chainage << -0.0004 << "0.000";
+    QTest::newRow("km 0.1 in single") << chainage << double(0.1f) << "0.100";
+    QTest::newRow("km smallest denormal") << chainage << std::numeric_limits<double>::denorm_min() << "0.000";
+    QTest::newRow("km 1e20") << chainage << 1e20 << "100000000000000000000.000";
+
+    // Other shapes of format.
+    QTest::newRow("optional integer") << QStringLiteral("#.00") << 0.5 << ".50";
+    QTest::newRow("optional decimals dropped") << QStringLiteral("0.##") << 1.0 << "1";
+    QTest::newRow("optional decimal kept") << QStringLiteral("0.##") << 1.5 << "1.5";
+    QTest::newRow("optional decimals rounded") << QStringLiteral("0.0#") << 1.255 << "1.25";
+    QTest::newRow("forced integer digits") << QStringLiteral("000") << 7.0 << "007";
+    QTest::newRow("no decimals rounds") << QStringLiteral("0") << 2.5 << "3";
+    QTest::newRow("no decimals negative") << QStringLiteral("0") << -2.5 << "-3";
+    QTest::newRow("literal suffix") << QStringLiteral("0.0 V") << 12.34 << "12.3 V";
+    QTest::newRow("literal prefix") << QStringLiteral("U=0.0") << -1.25 << "-U=1.3";
+    QTest::newRow("all optional, zero") << QStringLiteral("#") << 0.0 << "";
+}
+
+void TestFormatFloat::formats()
+{
+    QFETCH(QString, format);
+    QFETCH(double, value);
+    QFETCH(QString, expected);
+    QCOMPARE(FormatFloat(format, value, withSeparator(QLatin1Char('.'))), expected);
+}
+
+void TestFormatFloat::russianComma_data()
+{
+    QTest::addColumn<QString>("format");
+    QTest::addColumn<double>("value");
+    QTest::addColumn<QString>("expected");
+    QTest::newRow("0") << "# ##0.0" << 0.0 << " 0,0";
+    QTest::newRow("1234.56") << "# ##0.0" << 1234.56 << "1 234,6";
+    QTest::newRow("-12.3") << "# ##0.0" << -12.3 << "- 12,3";
+    QTest::newRow("km 0.06") << "0.000" << 0.06 << "0,060";
+    QTest::newRow("optional decimals dropped") << "0.##" << 3.0 << "3";
+}
+
+void TestFormatFloat::russianComma()
+{
+    QFETCH(QString, format);
+    QFETCH(double, value);
+    QFETCH(QString, expected);
+    const rtl::ScopedFormatSettings russian(FormatSettings::fromLocale(QLocale(QLocale::Russian, QLocale::Russia)));
+    QCOMPARE(FormatFloat(format, value), expected);
+}
+
+void TestFormatFloat::usesSettingsInForce()
+{
+    const FormatSettings before = FormatSettings::current();
+    {
+        const rtl::ScopedFormatSettings comma(withSeparator(QLatin1Char(',')));
+        QCOMPARE(FormatSettings::current().DecimalSeparator, QLatin1Char(','));
+        QCOMPARE(FormatFloat("0.000", 12.5), QStringLiteral("12,500"));
+        {
+            const rtl::ScopedFormatSettings point(withSeparator(QLatin1Char('.')));
+            QCOMPARE(FormatFloat("0.000", 12.5), QStringLiteral("12.500"));
+        }
+        QCOMPARE(FormatFloat("0.000", 12.5), QStringLiteral("12,500"));
+    }
+    QVERIFY(FormatSettings::current() == before);
+}
+
+void TestFormatFloat::settingsFromLocale()
+{
+    const FormatSettings russian = FormatSettings::fromLocale(QLocale(QLocale::Russian, QLocale::Russia));
+    QCOMPARE(russian.DecimalSeparator, QLatin1Char(','));
+    QCOMPARE(QDate(2024, 3, 7).toString(russian.ShortDateFormat), QStringLiteral("07.03.2024"));
+    const FormatSettings english = FormatSettings::fromLocale(QLocale(QLocale::English, QLocale::UnitedStates));
+    QCOMPARE(english.DecimalSeparator, QLatin1Char('.'));
+}
+
+void TestFormatFloat::nonFinite()
+{
+    const FormatSettings point = withSeparator(QLatin1Char('.'));
+    QCOMPARE(FormatFloat("# ##0.0", std::numeric_limits<double>::infinity(), point), QStringLiteral("INF"));
+    QCOMPARE(FormatFloat("# ##0.0", -std::numeric_limits<double>::infinity(), point), QStringLiteral("-INF"));
+    QCOMPARE(FormatFloat("# ##0.0", std::numeric_limits<double>::quiet_NaN(), point), QStringLiteral("NAN"));
+}
+
+QTEST_GUILESS_MAIN(TestFormatFloat)
+#include "tst_formatfloat.moc"
