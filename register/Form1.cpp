@@ -1,0 +1,322 @@
+#include "register/Form1.h"
+
+#include "platform/data/DataSource.h"
+#include "platform/data/Field.h"
+#include "platform/data/Table.h"
+//DBGRID
+#include "platform/widgets/Fonts.h"
+
+#include <QEvent>
+#include <QGuiApplication>
+#include <QScreen>
+
+#include <span>
+#include <variant>
+
+TForm1* Form1 = nullptr;
+
+namespace {
+
+// ---------------------------------------------------------------------------
+// Declared data: datasets, field objects, data sources and grid columns.
+// ---------------------------------------------------------------------------
+
+// Where a field object is kept on the form; its type is the field object's class.
+using FieldSlot =
+    std::variant<data::TAutoIncField* TForm1::*, data::TSmallintField* TForm1::*,
+                 data::TStringField* TForm1::*, data::TFloatField* TForm1::*>;
+
+struct FieldDecl {
+    FieldSlot slot;
+    const char* objectName;
+    const char* fieldName;
+    int size; // characters kept by a string field
+    bool required;
+    bool readOnly;
+    const char* displayFormat;
+    int precision; // 0: the class's default
+};
+
+struct TableDecl {
+    data::TTable* TForm1::*slot;
+    const char* name;
+    const char* databaseName;
+    const char* tableName;
+    const char* indexName;              // "" for the table's own order
+    data::TDataSource* TForm1::*master; // nullptr: no master-detail link
+    const char* masterFields;
+    bool filtered;
+    std::span<const FieldDecl> fields;
+};
+
+struct DataSourceDecl {
+    data::TDataSource* TForm1::*slot;
+    const char* name;
+    data::TTable* TForm1::*dataSet;
+};
+
+// Support table, in the order of the table's definition.
+const FieldDecl kTable1Fields[] = {
+    {&TForm1::Table1I, "Table1I", "I", 0, false, true, "", 0},
+    {&TForm1::Table1Kilometr, "Table1Kilometr", "Kilometr", 0, false, false, "0.000", 3},
+    {&TForm1::Table1Nomeropory, "Table1Nomeropory", "Nomeropory", 0, true, false, "", 0},
+    {&TForm1::Table1Index, "Table1Index", "Index", 1, false, false, "", 0},
+    {&TForm1::Table1Tipopory, "Table1Tipopory", "Tipopory", 3, false, false, "", 0},
+    {&TForm1::Table1R_opory, "Table1R_opory", "R_opory", 0, false, false, "# ##0.0", 2},
+    {&TForm1::Table1U_izmer, "Table1U_izmer", "U_izmer", 0, false, false, "# ##0.0", 2},
+    {&TForm1::Table1U_ras, "Table1U_ras", "U_ras", 0, false, false, "# ##0.0", 2},
+    {&TForm1::Table1I_opory, "Table1I_opory", "I_opory", 0, false, false, "# ##0.0", 2},
+    {&TForm1::Table1Line, "Table1Line", "Line", 0, false, false, "", 0},
+};
+
+// Section table.
+const FieldDecl kTable2Fields[] = {
+    {&TForm1::Table2N_line, "Table2N_line", "N_line", 0, false, true, "", 0},
+    {&TForm1::Table2Line, "Table2Line", "Line", 20, false, false, "", 0},
+};
+
+// In the order they are opened: the support table first, then the section table.
+const TableDecl kTables[] = {
+    {&TForm1::Table1, "Table1", "zelt", "base_zelt.db", "i_line", &TForm1::DataSource2, "N_line",
+     true, kTable1Fields},
+    {&TForm1::Table2, "Table2", "zelt", "line.db", "", nullptr, "", false, kTable2Fields},
+};
+
+const DataSourceDecl kDataSources[] = {
+    {&TForm1::DataSource1, "DataSource1", &TForm1::Table1},
+    {&TForm1::DataSource2, "DataSource2", &TForm1::Table2},
+};
+
+// Colours of the window (the classic desktop values).
+const QColor clInfoBk(255, 255, 225);
+const QColor clMoneyGreen(192, 220, 192);
+const QColor clAqua(0, 255, 255);
+
+struct FontDecl {
+    const char* face;
+    int heightPx;
+    bool bold;
+};
+
+struct ColumnDecl {
+    const char* fieldName;
+    int width; // pixels; 0: the grid's default width for the field
+    std::optional<Qt::Alignment> alignment; // none: the field's own
+    std::optional<FontDecl> font;           // none: the grid's
+    std::optional<QColor> color;            // none: the grid's
+    const char* title;
+    std::optional<FontDecl> titleFont;
+};
+
+const ColumnDecl kSupportGridColumns[] = {
+    {"Nomeropory", 44, {}, {}, clAqua, "", {}},
+    {"Index", 23, Qt::AlignRight, FontDecl{"Times New Roman", 11, false}, clAqua, "", {}},
+    {"Tipopory", 45, Qt::AlignRight, {}, clAqua, "", {}},
+    {"Kilometr", 63, {}, {}, clAqua, "", {}},
+    {"U_izmer", 62, {}, {}, clAqua, "", {}},
+    {"U_ras", 72, {}, {}, clAqua, "", {}},
+    {"R_opory", 67, {}, {}, clAqua, "", {}},
+    {"I_opory", 0, {}, {}, clAqua, "", {}},
+};
+
+const ColumnDecl kSectionGridColumns[] = {
+    {"Line", 251, {}, {}, {}, "Название участка", FontDecl{"Times New Roman", 16, false}},
+};
+
+template <class C, class T> T memberType(T C::*);
+
+} // namespace
+
+// ---------------------------------------------------------------------------
+
+TForm1::TForm1(QWidget* parent) : QMainWindow(parent) {
+    setupUi(this);
+    N3 = N3Menu->menuAction();
+    N3->setObjectName(QStringLiteral("N3"));
+    N5 = N5Menu->menuAction();
+    N5->setObjectName(QStringLiteral("N5"));
+    N9 = N9Menu->menuAction();
+    N9->setObjectName(QStringLiteral("N9"));
+    // The pop-up menus are declared with the menu bar but belong to the window.
+    PopupMenu1->setParent(this, PopupMenu1->windowFlags());
+    PopupMenu2->setParent(this, PopupMenu2->windowFlags());
+    for (int i = 0; i < 3; ++i)
+        RadioGroup1Items->setId(RadioGroup1Items->buttons().at(i), i);
+
+    setWindowFlags(Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
+                   Qt::WindowSystemMenuHint | Qt::WindowMinimizeButtonHint |
+                   Qt::WindowCloseButtonHint);
+    applyFontsAndColours();
+    Panel3->installEventFilter(this);
+
+    createDataObjects();
+    setUpGrids();
+    bindEvents();
+
+    // Client area 543 x 556 under the menu bar.
+    resize(543, 556 + MainMenu1->sizeHint().height());
+    centreOnScreen();
+
+    // Opening the tables may fail; the exception leaves the constructor and
+    // the half-built window goes with it.
+    Table1->Open();
+    Table2->Open();
+    FormCreate();
+}
+
+TForm1::~TForm1() {
+    if (Form1 == this)
+        Form1 = nullptr;
+}
+
+void TForm1::createDataObjects() {
+    for (const DataSourceDecl& d : kDataSources) {
+        auto* source = new data::TDataSource(this);
+        source->setObjectName(QLatin1String(d.name));
+        this->*d.slot = source;
+    }
+    for (const TableDecl& t : kTables) {
+        auto* table = new data::TTable(this);
+        table->setObjectName(QLatin1String(t.name));
+        table->setName(QLatin1String(t.name));
+        table->setDatabaseName(QLatin1String(t.databaseName));
+        table->setTableName(QLatin1String(t.tableName));
+        table->setIndexName(QLatin1String(t.indexName));
+        if (t.master) {
+            table->setMasterSource(this->*t.master);
+            table->setMasterFields(QLatin1String(t.masterFields));
+        }
+        table->setFiltered(t.filtered);
+        for (const FieldDecl& f : t.fields) {
+            std::visit(
+                [&](auto slot) {
+                    using Field = std::remove_pointer_t<decltype(memberType(slot))>;
+                    Field* field = table->template AddField<Field>(QLatin1String(f.fieldName), f.size);
+                    field->setObjectName(QLatin1String(f.objectName));
+                    field->setRequired(f.required);
+                    field->setReadOnly(f.readOnly);
+                    field->setDisplayFormat(QLatin1String(f.displayFormat));
+                    if (f.precision > 0)
+                        field->setPrecision(f.precision);
+                    this->*slot = field;
+                },
+                f.slot);
+        }
+        this->*t.slot = table;
+    }
+    for (const DataSourceDecl& d : kDataSources)
+        (this->*d.slot)->setDataSet(this->*d.dataSet);
+}
+
+void TForm1::setUpGrids() {
+    // Filled in once the grid's interface is settled.
+}
+
+void TForm1::applyFontsAndColours() {
+    // Fonts named in the layout are replaced by the installed face that
+    // stands for them, at their character height in pixels.
+    auto apply = [](QWidget* w) {
+        const QVariant height = w->property("vclFontHeight");
+        if (!height.isValid())
+            return;
+        const QFont f = w->font();
+        w->setFont(widgets::VclFont(f.family(), height.toInt(), f.bold(), f.italic(), f.underline()));
+    };
+    apply(this);
+    for (QWidget* w : findChildren<QWidget*>())
+        apply(w);
+
+    QPalette band = Panel3->palette();
+    band.setColor(QPalette::Window, clInfoBk);
+    Panel3->setPalette(band);
+}
+
+void TForm1::bindEvents() {
+    Table2->AfterScroll = [this](data::TDataSet* dataSet) { Table2AfterScroll(dataSet); };
+    connect(N4, &QAction::triggered, this, &TForm1::N4Click);
+}
+
+void TForm1::centreOnScreen() {
+    const QScreen* screen = QGuiApplication::primaryScreen();
+    if (!screen)
+        return;
+    QRect frame = frameGeometry();
+    frame.moveCenter(screen->availableGeometry().center());
+    move(frame.topLeft());
+}
+
+bool TForm1::eventFilter(QObject* watched, QEvent* event) {
+    // The heading's rule spans the header band's whole width.
+    if (watched == Panel3 && event->type() == QEvent::Resize)
+        Bevel9->setGeometry(0, 0, Panel3->width(), Bevel9->height());
+    return QMainWindow::eventFilter(watched, event);
+}
+
+int TForm1::RadioGroup1ItemIndex() const {
+    return RadioGroup1Items->checkedId();
+}
+
+void TForm1::setRadioGroup1ItemIndex(int index) {
+    if (QAbstractButton* b = RadioGroup1Items->button(index))
+        b->setChecked(true);
+}
+
+// ---------------------------------------------------------------------------
+// Handlers
+// ---------------------------------------------------------------------------
+
+void TForm1::FormCreate() {
+    Table1->Open();
+    Table2->Open();
+    Label11->setText(QStringLiteral("Номер\rопоры"));
+    Label12->setText(QStringLiteral("Тип\rопоры"));
+    Label13->setText(QStringLiteral("Пикетаж,\rкм"));
+    Label14->setText(QStringLiteral("Замер U,\rB"));
+    Label15->setText(QStringLiteral("Расчетное\rU, B"));
+    Label23->setText(QStringLiteral("R опоры,\rОм"));
+    Label24->setText(QStringLiteral("Ток утечки,\rмА"));
+    Label7->setText(QStringLiteral("Начальный\rкилометр"));
+    Label9->setText(QStringLiteral("Расстояние меж-\rду опорами, м"));
+    Label8->setText(QStringLiteral("Количество\rопор"));
+    Label10->setText(QStringLiteral("Начинать с\rномера - "));
+    // The fill page's labels are sized to their text.
+    for (QLabel* l : {Label7, Label9, Label8, Label10})
+        l->adjustSize();
+}
+
+void TForm1::Table2AfterScroll(data::TDataSet*) {
+    Label25->setText(QStringLiteral("Таблица опор участка ") + Table2Line->AsString());
+}
+
+void TForm1::N4Click() {
+    close();
+}
+
+void TForm1::N10Click() {}
+void TForm1::N6Click() {}
+void TForm1::N7Click() {}
+void TForm1::N8Click() {}
+void TForm1::N14Click() {}
+void TForm1::N13Click() {}
+void TForm1::N1Click() {}
+void TForm1::N12Click() {}
+void TForm1::N2Click() {}
+void TForm1::N11Click() {}
+void TForm1::N15Click() {}
+void TForm1::DBGrid1DblClick() {}
+void TForm1::DBGrid1KeyPress(QChar&) {}
+void TForm1::DBGrid2KeyPress(QChar&) {}
+void TForm1::Edit2Change() {}
+void TForm1::Button1Click() {}
+void TForm1::Button2Click() {}
+void TForm1::Button4Click() {}
+void TForm1::Button3Click() {}
+void TForm1::ComboBox3Change() {}
+void TForm1::ComboBox4Change() {}
+void TForm1::ComboBox5Change() {}
+void TForm1::ComboBox6Change() {}
+void TForm1::ComboBox7Change() {}
+void TForm1::ComboBox8Change() {}
+void TForm1::Edit9Change() {}
+void TForm1::Button5Click() {}
+void TForm1::Button6Click() {}
