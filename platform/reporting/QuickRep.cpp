@@ -2,9 +2,9 @@
 
 #include "platform/reporting/ReportLayout.h"
 #include "platform/reporting/ReportPainter.h"
+#include "platform/rtl/Regional.h"
 
 #include <QDate>
-#include <QLocale>
 #include <QPagedPaintDevice>
 #include <QPainter>
 #include <QPrintDialog>
@@ -15,11 +15,6 @@ namespace reporting {
 
 namespace {
 
-std::function<QString(const QDate&)>& dateFormatter() {
-    static std::function<QString(const QDate&)> f;
-    return f;
-}
-
 std::function<bool(QPrinter&, QWidget*)>& printDialogHandler() {
     static std::function<bool(QPrinter&, QWidget*)> h;
     return h;
@@ -28,13 +23,7 @@ std::function<bool(QPrinter&, QWidget*)>& printDialogHandler() {
 } // namespace
 
 QString ShortDateText(const QDate& date) {
-    if (const auto& f = dateFormatter())
-        return f(date);
-    return QLocale::system().toString(date, QLocale::ShortFormat);
-}
-
-void setShortDateFormatter(std::function<QString(const QDate&)> formatter) {
-    dateFormatter() = std::move(formatter);
+    return date.toString(rtl::FormatSettings::current().ShortDateFormat);
 }
 
 // ---------------------------------------------------------------------------

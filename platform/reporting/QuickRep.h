@@ -306,10 +306,8 @@ private:
     std::unique_ptr<QPrinter> m_printer;
 };
 
-// The short date text the system-data item prints; the system's short date format
-// unless a formatter is installed.
+// The date as the system-data item prints it: in the regional short date format.
 QString ShortDateText(const QDate& date);
-void setShortDateFormatter(std::function<QString(const QDate&)> formatter);
 
 } // namespace reporting
 
