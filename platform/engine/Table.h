@@ -1,0 +1,118 @@
+#pragma once
+// An open table of the engine: a SQLite file `X.db` in an alias folder.
+//
+// One connection per file and process, shared by everyone who opens it.
+// Writes are durable but grouped: the first write opens a write transaction
+// (BEGIN IMMEDIATE, so a conflict with another program shows at once and not
+// at commit), and the transaction is committed
+//   - when control returns to the event loop (a queued call; a modal
+//     dialog's own event loop counts),
+//   - at an explicit Flush()/FlushAll() (the data layer calls it when the
+//     last DisableControls is undone and before a table is closed),
+//   - when the table is closed.
+// Without a running application object every write is committed at once.
+// A crash at any moment leaves the file as it was after the last commit:
+// SQLite's transaction is atomic and WAL with synchronous=NORMAL keeps every
+// committed transaction across a crash of the program.
+//
+// Lost updates: an update or delete names the row's old values in its WHERE;
+// when no row matches, the record was changed or deleted by another program
+// and the write is refused with the engine's message.
+
+#include "platform/engine/Schema.h"
+
+#include <QHash>
+#include <map>
+#include <QObject>
+#include <QSqlDatabase>
+#include <QSqlQuery>
+#include <QVariant>
+
+#include <functional>
+#include <memory>
+#include <vector>
+
+namespace deskdb {
+
+// One record as read: its row id and the values of the requested columns
+// (invalid QVariant for null; int for integer kinds, double, QString).
+struct Row {
+    qint64 rowid = 0;
+    std::vector<QVariant> values;
+};
+
+class Table : public QObject {
+    Q_OBJECT
+public:
+    // Opens `tableName` in the folder of `alias`. Throws EDBEngineError when
+    // the alias is not defined, the file is missing, is not a table of the
+    // engine or is damaged.
+    static std::shared_ptr<Table> Open(const QString& alias, const QString& tableName);
+    static std::shared_ptr<Table> OpenFile(const QString& path);
+    ~Table() override;
+
+    const QString& path() const { return m_path; }
+    const TableDef& definition() const { return m_def; }
+    // The file or its folder cannot be written: every write is refused.
+    bool readOnly() const { return m_readOnly; }
+
+    // Throws "Index does not exist" when the index is neither declared nor present in the file.
+    const IndexDef& index(const QString& name) const;
+
+    // Rows whose range columns equal the values (all rows when none), any order.
+    std::vector<Row> select(const std::vector<int>& columns, const std::vector<int>& rangeColumns,
+                            const QVariantList& rangeValues);
+    // Stores a new row; the auto-increment field is given by the table (its value
+    // in `values` is ignored and set). Returns the row id.
+    qint64 insert(const std::vector<int>& columns, std::vector<QVariant>& values);
+    // Changes a row, provided it still holds `before` in those columns.
+    void update(qint64 rowid, const std::vector<int>& columns, const std::vector<QVariant>& before,
+                const std::vector<QVariant>& after);
+    // Deletes a row, provided it still holds `before`; a row already gone is no error.
+    void remove(qint64 rowid, const std::vector<int>& columns, const std::vector<QVariant>& before);
+
+    // Commits the pending write transaction, if any.
+    void flush();
+    bool hasPendingWrites() const { return m_inTransaction; }
+    // Commits the pending writes of every open table.
+    static void FlushAll();
+    // Receives the text of a commit that failed where nobody could be told
+    // (in the queued commit). By default the text goes to the Qt warning log.
+    static void setCommitErrorHandler(std::function<void(const QString&)> handler);
+
+signals:
+    // Writes that were not yet committed were undone (a failed commit):
+    // cached views of this table must be read again.
+    void reverted();
+
+private:
+public:
+    struct Passkey {
+        explicit Passkey() = default;
+    };
+    Table(Passkey, QString path);
+
+private:
+    void openConnection();
+    void beginWrite();
+    void afterWrite();
+    void checkRow(const std::vector<int>& columns, const std::vector<QVariant>& values, bool inserting) const;
+    QSqlQuery& statement(const QString& key, const std::function<QString()>& makeSql);
+    [[noreturn]] void failStatement(const QSqlQuery& query, const QString& what);
+    void handleLostTransaction();
+    bool sqliteInTransaction() const;
+    void queuedCommit();
+    QVariant bindValue(int column, const QVariant& value) const;
+    QVariant readValue(int column, const QVariant& value) const;
+
+    QString m_path;
+    QString m_connectionName;
+    QSqlDatabase m_db;
+    TableDef m_def;
+    bool m_readOnly = false;
+    bool m_inTransaction = false;
+    bool m_commitQueued = false;
+    std::map<QString, std::unique_ptr<QSqlQuery>> m_statements;
+};
+
+} // namespace deskdb
