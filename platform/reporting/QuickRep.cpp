@@ -15,11 +15,6 @@ namespace reporting {
 
 namespace {
 
-std::function<bool(QPrinter&, QWidget*)>& printDialogHandler() {
-    static std::function<bool(QPrinter&, QWidget*)> h;
-    return h;
-}
-
 } // namespace
 
 QString ShortDateText(const QDate& date) {
@@ -230,24 +225,15 @@ QPrinter& TQuickRep::Printer() {
     return *m_printer;
 }
 
-void TQuickRep::setPrintDialogHandler(std::function<bool(QPrinter&, QWidget*)> handler) {
-    printDialogHandler() = std::move(handler);
-}
-
 bool TQuickRep::PrinterSetup(QWidget* parent) {
     QPrinter& printer = Printer();
     printer.setPageOrientation(m_page.Orientation);
-    bool confirmed = false;
-    if (const auto& handler = printDialogHandler()) {
-        confirmed = handler(printer, parent);
-    } else {
-        QPrintDialog dialog(&printer, parent);
-        dialog.setOptions(QAbstractPrintDialog::PrintToFile | QAbstractPrintDialog::PrintPageRange |
-                          QAbstractPrintDialog::PrintCollateCopies |
-                          QAbstractPrintDialog::PrintShowPageSize);
-        dialog.setMinMax(1, 9999);
-        confirmed = dialog.exec() == QDialog::Accepted;
-    }
+    QPrintDialog dialog(&printer, parent);
+    dialog.setOptions(QAbstractPrintDialog::PrintToFile | QAbstractPrintDialog::PrintPageRange |
+                      QAbstractPrintDialog::PrintCollateCopies |
+                      QAbstractPrintDialog::PrintShowPageSize);
+    dialog.setMinMax(1, 9999);
+    const bool confirmed = dialog.exec() == QDialog::Accepted;
     if (confirmed)
         m_page.Orientation = printer.pageLayout().orientation();
     return confirmed;

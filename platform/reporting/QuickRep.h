@@ -292,10 +292,6 @@ public:
     // Without a usable printer nothing is printed and nothing is shown.
     void Print(QWidget* progressParent);
 
-    // Replaces the system's print dialog (for tests and automation): called with the
-    // printer to set up; returns whether it was confirmed. Null restores the dialog.
-    static void setPrintDialogHandler(std::function<bool(QPrinter&, QWidget*)> handler);
-
 private:
     ReportDataSource* m_dataSet = nullptr;
     TQRPage m_page;

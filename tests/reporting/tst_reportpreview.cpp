@@ -1,0 +1,265 @@
+// The preview window: built page by page, one at a time, closed by the user,
+// printing by running the report again through the system's print dialog.
+
+#include "PdfText.h"
+#include "ReportFixture.h"
+
+#include "platform/reporting/PreviewWindow.h"
+#include "platform/rtl/Exceptions.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QElapsedTimer>
+#include <QLabel>
+#include <QPrintDialog>
+#include <QPrinter>
+#include <QProgressBar>
+#include <QSpinBox>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QTimer>
+
+using namespace reporting;
+using fixture::ListingReport;
+using fixture::ListSource;
+
+namespace {
+
+TQRPreview* findPreview() {
+    for (QWidget* w : QApplication::topLevelWidgets())
+        if (auto* p = qobject_cast<TQRPreview*>(w); p && p->isVisible())
+            return p;
+    return nullptr;
+}
+
+// Runs `body` once the preview is complete (from inside the preview's own wait).
+// The body must close the preview; a watchdog closes it after 20 s.
+void whenPreviewComplete(std::function<void(TQRPreview*)> body) {
+    auto* poll = new QTimer;
+    auto started = std::make_shared<QElapsedTimer>();
+    started->start();
+    QObject::connect(poll, &QTimer::timeout, [poll, body, started] {
+        TQRPreview* p = findPreview();
+        if (p && p->Complete()) {
+            poll->deleteLater();
+            poll->stop();
+            body(p);
+        } else if (started->elapsed() > 20000) {
+            poll->deleteLater();
+            poll->stop();
+            if (p)
+                p->close();
+        }
+    });
+    poll->start(10);
+}
+
+// Accepts the next print dialog after `adjust` has had its way with it.
+void acceptPrintDialog(std::function<void(QPrintDialog*)> adjust = {}) {
+    auto* poll = new QTimer;
+    QObject::connect(poll, &QTimer::timeout, [poll, adjust] {
+        if (auto* d = qobject_cast<QPrintDialog*>(QApplication::activeModalWidget())) {
+            poll->stop();
+            poll->deleteLater();
+            if (adjust)
+                adjust(d);
+            d->accept();
+        }
+    });
+    poll->start(10);
+}
+
+} // namespace
+
+class TestReportPreview : public QObject {
+    Q_OBJECT
+private slots:
+    void initTestCase() { QVERIFY(m_dir.isValid()); }
+    void windowNavigationAndClosing_data();
+    void windowNavigationAndClosing();
+    void builtPageByPageAndClosableWhileBuilding();
+    void onlyOnePreviewAtATime();
+    void printRunsAgainOverCurrentDataAndKeepsSettings();
+    void errorWhileBuildingClosesPreviewAndPropagates();
+
+private:
+    QTemporaryDir m_dir;
+};
+
+void TestReportPreview::windowNavigationAndClosing_data() {
+    QTest::addColumn<QString>("how");
+    QTest::newRow("Esc") << "esc";
+    QTest::newRow("close button") << "button";
+    QTest::newRow("window close") << "window";
+}
+
+void TestReportPreview::windowNavigationAndClosing() {
+    QFETCH(QString, how);
+    ListSource data = ListSource::numbered(100);
+    ListingReport r(&data);
+    bool checked = false;
+    whenPreviewComplete([&](TQRPreview* p) {
+        QCOMPARE(p->windowTitle(), QStringLiteral("Print Preview"));
+        QVERIFY(p->isMaximized());
+        QVERIFY(!p->isModal());
+        QCOMPARE(QApplication::activeModalWidget(), nullptr);
+        QVERIFY(TQuickRep::PreviewOpen());
+        QCOMPARE(p->PageCount(), 3);
+        QVERIFY(p->PrintAction()->isEnabled());
+        QVERIFY(p->PrinterSetupAction()->isEnabled());
+        auto* label = p->findChild<QLabel*>("PageLabel");
+        QCOMPARE(label->text(), QStringLiteral("Page 1 of 3"));
+
+        p->activateWindow();
+        QTest::keyClick(p, Qt::Key_PageDown);
+        QCOMPARE(p->CurrentPage(), 2);
+        QTest::keyClick(p, Qt::Key_End, Qt::ControlModifier);
+        QCOMPARE(p->CurrentPage(), 3);
+        QCOMPARE(label->text(), QStringLiteral("Page 3 of 3"));
+        QTest::keyClick(p, Qt::Key_PageDown); // stays on the last page
+        QCOMPARE(p->CurrentPage(), 3);
+        p->findChild<QAction*>("FirstPage")->trigger();
+        QCOMPARE(p->CurrentPage(), 1);
+        p->findChild<QAction*>("Zoom100")->trigger();
+        QCOMPARE(p->Zoom(), 1.0);
+        p->findChild<QAction*>("ZoomIn")->trigger();
+        QCOMPARE(p->Zoom(), 1.25);
+        checked = true;
+
+        if (how == "esc")
+            QTest::keyClick(p, Qt::Key_Escape);
+        else if (how == "button")
+            p->findChild<QAction*>("Close")->trigger();
+        else
+            p->close();
+    });
+    r.report.Preview();
+    QVERIFY(checked);
+    QVERIFY(!TQuickRep::PreviewOpen());
+    QVERIFY(!findPreview());
+    QCOMPARE(data.FieldText("No"), QStringLiteral("100")); // cursor on the last record
+}
+
+void TestReportPreview::builtPageByPageAndClosableWhileBuilding() {
+    ListSource data = ListSource::numbered(300);
+    ListingReport r(&data);
+    bool seen = false;
+    data.onNext = [&](int pos) {
+        if (pos != 100)
+            return;
+        TQRPreview* p = findPreview();
+        QVERIFY(p);
+        QVERIFY(!p->Complete());
+        QVERIFY(!p->PrintAction()->isEnabled());
+        QVERIFY(!p->PrinterSetupAction()->isEnabled());
+        QCOMPARE(p->PageCount(), 2); // 42 + 47 rows done
+        QCOMPARE(p->CurrentPage(), 1); // the first page is already on show
+        QVERIFY(p->findChild<QProgressBar*>("Progress")->isVisible());
+        QCOMPARE(p->findChild<QLabel*>("StatusText")->text(), QStringLiteral("Generating page 3"));
+        seen = true;
+        p->close();
+    };
+    r.report.Preview();
+    QVERIFY(seen);
+    QVERIFY(!TQuickRep::PreviewOpen());
+    QVERIFY(data.nextCalls < 110); // the run stopped with the window
+}
+
+void TestReportPreview::onlyOnePreviewAtATime() {
+    ListSource data = ListSource::numbered(5);
+    ListingReport first(&data);
+    ListSource otherData = ListSource::numbered(7);
+    ListingReport second(&otherData);
+    bool returnedAtOnce = false;
+    whenPreviewComplete([&](TQRPreview* p) {
+        second.report.Preview();
+        first.report.Preview();
+        returnedAtOnce = true;
+        QCOMPARE(findPreview(), p);
+        int open = 0;
+        for (QWidget* w : QApplication::topLevelWidgets())
+            open += qobject_cast<TQRPreview*>(w) && w->isVisible();
+        QCOMPARE(open, 1);
+        QCOMPARE(otherData.nextCalls, 0);
+        p->close();
+    });
+    first.report.Preview();
+    QVERIFY(returnedAtOnce);
+    // Once closed, a preview opens again.
+    bool again = false;
+    whenPreviewComplete([&](TQRPreview* p) {
+        again = p->PageCount() == 1;
+        p->close();
+    });
+    second.report.Preview();
+    QVERIFY(again);
+}
+
+void TestReportPreview::printRunsAgainOverCurrentDataAndKeepsSettings() {
+    ListSource data = ListSource::numbered(3);
+    ListingReport r(&data);
+    const QString first = m_dir.filePath("first.pdf");
+    const QString second = m_dir.filePath("second.pdf");
+    r.report.Printer().setOutputFileName(first);
+    whenPreviewComplete([&](TQRPreview* p) {
+        // The data and the caption change while the preview is open.
+        data = ListSource::numbered(50);
+        r.caption->setCaption(QStringLiteral("Changed\rtitle"));
+        acceptPrintDialog([](QPrintDialog* d) {
+            if (auto* copies = d->findChild<QSpinBox*>("copies"))
+                copies->setValue(2);
+        });
+        p->PrintAction()->trigger();
+        QCOMPARE(p->PageCount(), 1); // the shown pages stay as built
+        // Confirming the settings again keeps them; only the file changes here.
+        r.report.Printer().setOutputFileName(second);
+        acceptPrintDialog();
+        p->PrintAction()->trigger();
+        p->close();
+    });
+    r.report.Preview();
+
+    const QStringList pages = fixture::pdfPages(first);
+    QCOMPARE(pages.size(), 4); // two pages, two copies
+    const QStringList p1 = fixture::simplifiedLines(pages[0]);
+    QCOMPARE(p1.mid(1, 2), (QStringList{"Changed", "title"}));
+    QCOMPARE(p1.last(), QStringLiteral("1"));
+    QCOMPARE(fixture::simplifiedLines(pages[1]).at(2), QStringLiteral("43 row 43 430"));
+    QCOMPARE(fixture::simplifiedLines(pages[2]), p1);
+    QCOMPARE(fixture::pdfPages(second).size(), 4);
+    QCOMPARE(r.report.Printer().copyCount(), 2);
+    QCOMPARE(data.FieldText("No"), QStringLiteral("50"));
+
+    // A cancelled dialog prints nothing.
+    const QString third = m_dir.filePath("third.pdf");
+    r.report.Printer().setOutputFileName(third);
+    whenPreviewComplete([&](TQRPreview* p) {
+        auto* poll = new QTimer(p);
+        QObject::connect(poll, &QTimer::timeout, [poll] {
+            if (auto* d = qobject_cast<QPrintDialog*>(QApplication::activeModalWidget())) {
+                poll->stop();
+                d->reject();
+            }
+        });
+        poll->start(10);
+        p->PrintAction()->trigger();
+        p->close();
+    });
+    r.report.Preview();
+    QVERIFY(!QFile::exists(third));
+}
+
+void TestReportPreview::errorWhileBuildingClosesPreviewAndPropagates() {
+    ListSource data = ListSource::numbered(10);
+    ListingReport r(&data);
+    data.onNext = [](int pos) {
+        if (pos == 4)
+            throw rtl::EDatabaseError(QStringLiteral("Table1: broken"));
+    };
+    QVERIFY_THROWS_EXCEPTION(rtl::EDatabaseError, r.report.Preview());
+    QVERIFY(!TQuickRep::PreviewOpen());
+    QVERIFY(!findPreview());
+}
+
+QTEST_MAIN(TestReportPreview)
+#include "tst_reportpreview.moc"
