@@ -3,13 +3,16 @@
 #include "platform/data/DataSource.h"
 #include "platform/data/Field.h"
 #include "platform/data/Table.h"
-//DBGRID
+#include "platform/widgets/TDBGrid.h"
 #include "platform/widgets/Fonts.h"
 
 #include <QEvent>
 #include <QGuiApplication>
+#include <QMenu>
+#include <QPainter>
 #include <QScreen>
 
+#include <optional>
 #include <span>
 #include <variant>
 
@@ -98,29 +101,59 @@ struct FontDecl {
     bool bold;
 };
 
+QFont makeFont(const FontDecl& f) {
+    return widgets::VclFont(QLatin1String(f.face), f.heightPx, f.bold);
+}
+
 struct ColumnDecl {
     const char* fieldName;
-    int width; // pixels; 0: the grid's default width for the field
+    int width;                              // pixels; 0: the grid's default width for the field
     std::optional<Qt::Alignment> alignment; // none: the field's own
     std::optional<FontDecl> font;           // none: the grid's
-    std::optional<QColor> color;            // none: the grid's
-    const char* title;
-    std::optional<FontDecl> titleFont;
+    const char* title;                      // never shown without a title row
+    std::optional<FontDecl> titleFont;      // none: the grid's
+};
+
+struct GridDecl {
+    widgets::TDBGrid* Ui::Form1Layout::*grid;
+    data::TDataSource* TForm1::*dataSource;
+    widgets::TDBGridOptions options;
+    QColor color;           // background where there is no cell
+    std::optional<QColor> columnColor; // cell background of every column; none: the grid's
+    FontDecl font;
+    QMenu* Ui::Form1Layout::*popupMenu;
+    std::span<const ColumnDecl> columns;
 };
 
 const ColumnDecl kSupportGridColumns[] = {
-    {"Nomeropory", 44, {}, {}, clAqua, "", {}},
-    {"Index", 23, Qt::AlignRight, FontDecl{"Times New Roman", 11, false}, clAqua, "", {}},
-    {"Tipopory", 45, Qt::AlignRight, {}, clAqua, "", {}},
-    {"Kilometr", 63, {}, {}, clAqua, "", {}},
-    {"U_izmer", 62, {}, {}, clAqua, "", {}},
-    {"U_ras", 72, {}, {}, clAqua, "", {}},
-    {"R_opory", 67, {}, {}, clAqua, "", {}},
-    {"I_opory", 0, {}, {}, clAqua, "", {}},
+    {"Nomeropory", 44, {}, {}, "", {}},
+    {"Index", 23, Qt::AlignRight, FontDecl{"Times New Roman", 11, false}, "", {}},
+    {"Tipopory", 45, Qt::AlignRight, {}, "", {}},
+    {"Kilometr", 63, {}, {}, "", {}},
+    {"U_izmer", 62, {}, {}, "", {}},
+    {"U_ras", 72, {}, {}, "", {}},
+    {"R_opory", 67, {}, {}, "", {}},
+    {"I_opory", 0, {}, {}, "", {}},
 };
 
 const ColumnDecl kSectionGridColumns[] = {
-    {"Line", 251, {}, {}, {}, "Название участка", FontDecl{"Times New Roman", 16, false}},
+    {"Line", 251, {}, {}, "Название участка", FontDecl{"Times New Roman", 16, false}},
+};
+
+using namespace widgets;
+
+const GridDecl kGrids[] = {
+    // The support grid.
+    {&TForm1::DBGrid1, &TForm1::DataSource1,
+     dgColLines | dgRowLines | dgTabs | dgRowSelect | dgAlwaysShowSelection | dgConfirmDelete |
+         dgCancelOnExit,
+     clInfoBk, clAqua, FontDecl{"MS Sans Serif", 11, false}, &TForm1::PopupMenu1,
+     kSupportGridColumns},
+    // The section grid.
+    {&TForm1::DBGrid2, &TForm1::DataSource2,
+     dgEditing | dgTitles | dgColumnResize | dgColLines | dgRowLines | dgTabs | dgConfirmDelete,
+     clMoneyGreen, std::nullopt, FontDecl{"Courier New", 16, true}, &TForm1::PopupMenu2,
+     kSectionGridColumns},
 };
 
 template <class C, class T> T memberType(T C::*);
@@ -209,7 +242,28 @@ void TForm1::createDataObjects() {
 }
 
 void TForm1::setUpGrids() {
-    // Filled in once the grid's interface is settled.
+    for (const GridDecl& g : kGrids) {
+        widgets::TDBGrid* grid = this->*g.grid;
+        grid->setFont(makeFont(g.font));
+        grid->setColor(g.color);
+        grid->setOptions(g.options);
+        grid->setPopupMenu(this->*g.popupMenu);
+        for (const ColumnDecl& c : g.columns) {
+            widgets::TColumn* column = grid->AddColumn(QLatin1String(c.fieldName));
+            if (c.width > 0)
+                column->setWidth(c.width);
+            if (c.alignment)
+                column->setAlignment(*c.alignment);
+            if (c.font)
+                column->setFont(makeFont(*c.font));
+            if (g.columnColor)
+                column->setColor(*g.columnColor);
+            column->setTitleCaption(QString::fromUtf8(c.title));
+            if (c.titleFont)
+                column->setTitleFont(makeFont(*c.titleFont));
+        }
+        grid->setDataSource(this->*g.dataSource);
+    }
 }
 
 void TForm1::applyFontsAndColours() {
@@ -303,6 +357,7 @@ void TForm1::N12Click() {}
 void TForm1::N2Click() {}
 void TForm1::N11Click() {}
 void TForm1::N15Click() {}
+void TForm1::DBGrid1DrawColumnCell(QPainter&, const QRect&, int, const widgets::TColumn&, bool) {}
 void TForm1::DBGrid1DblClick() {}
 void TForm1::DBGrid1KeyPress(QChar&) {}
 void TForm1::DBGrid2KeyPress(QChar&) {}

@@ -5,6 +5,8 @@
 // component names; the datasets, field objects and data sources are declared
 // in Form1.cpp as one table of definitions.
 
+// The grid's header needs the full data source type.
+#include "platform/data/DataSource.h"
 #include "ui_Form1.h"
 
 #include <QMainWindow>
@@ -12,6 +14,7 @@
 class QChar;
 class QRect;
 class QKeyEvent;
+class QPainter;
 
 namespace data {
 class TDataSet;
@@ -23,6 +26,10 @@ class TSmallintField;
 class TAutoIncField;
 class TFloatField;
 } // namespace data
+
+namespace widgets {
+class TColumn;
+}
 
 class TForm1 : public QMainWindow, public Ui::Form1Layout {
     Q_OBJECT
@@ -81,6 +88,8 @@ public:
     void N2Click();
     void N11Click();
     void N15Click();
+    void DBGrid1DrawColumnCell(QPainter& canvas, const QRect& rect, int dataCol,
+                               const widgets::TColumn& column, bool selected);
     void DBGrid1DblClick();
     void DBGrid1KeyPress(QChar& key);
     void DBGrid2KeyPress(QChar& key);
