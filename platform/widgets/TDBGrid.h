@@ -1,0 +1,229 @@
+#pragma once
+// TDBGrid: a data-aware grid over a data source. One row per record of the
+// dataset's view (a single empty row for an empty view), one column per
+// visible TColumn, bound to a field by name. The grid's current row is the
+// dataset's current record, both ways: moving in the grid moves the cursor,
+// moving the cursor moves the grid's selection.
+//
+// Every cell is drawn by the grid (background in the column's colour, or the
+// selection colour on the selected cell or row; the field's display text in
+// the column's font and alignment), then OnDrawColumnCell runs. While a cell
+// is drawn and while the hook runs, the dataset's field objects read the row
+// being painted (TDataSet::ActiveRowScope).
+
+#include "platform/data/DataSource.h"
+
+#include <QColor>
+#include <QFlags>
+#include <QFont>
+#include <QMenu>
+#include <QPointer>
+#include <QTableView>
+
+#include <functional>
+#include <memory>
+#include <optional>
+#include <vector>
+
+namespace data {
+class TDataSet;
+class TField;
+} // namespace data
+
+namespace widgets {
+
+enum TDBGridOption : unsigned {
+    dgEditing = 0x0001,             // cells can be edited in place
+    dgAlwaysShowEditor = 0x0002,    // accepted, not used
+    dgTitles = 0x0004,              // title row
+    dgIndicator = 0x0008,           // indicator column at the left
+    dgColumnResize = 0x0010,        // columns can be resized and moved
+    dgColLines = 0x0020,            // lines between columns
+    dgRowLines = 0x0040,            // lines between rows
+    dgTabs = 0x0080,                // Tab moves between cells
+    dgRowSelect = 0x0100,           // the whole current row is selected
+    dgAlwaysShowSelection = 0x0200, // the selection shows without the focus
+    dgConfirmDelete = 0x0400,       // Ctrl+Del asks first
+    dgCancelOnExit = 0x0800,        // an untouched new record is dropped on leaving the grid
+    dgMultiSelect = 0x1000,         // accepted, not used
+};
+Q_DECLARE_FLAGS(TDBGridOptions, TDBGridOption)
+Q_DECLARE_OPERATORS_FOR_FLAGS(TDBGridOptions)
+
+class TDBGrid;
+
+// One column of a grid. Settings not stored in the column come from the grid
+// (font) or from the field (alignment, default width).
+class TColumn {
+public:
+    TColumn(TDBGrid* grid, const QString& fieldName);
+
+    TDBGrid* Grid() const { return m_grid; }
+    const QString& FieldName() const { return m_fieldName; }
+    void setFieldName(const QString& name);
+    // The field object of the grid's dataset under FieldName; nullptr when none.
+    data::TField* Field() const;
+
+    // Width in pixels of the cell (grid lines not included). Without a stored
+    // width: the field's display width in characters times the width of "0"
+    // in the column's font, plus 4.
+    int Width() const;
+    bool WidthStored() const { return m_width.has_value(); }
+    void setWidth(int pixels);
+
+    Qt::Alignment Alignment() const;
+    void setAlignment(Qt::Alignment alignment);
+
+    QFont Font() const;
+    void setFont(const QFont& font);
+    QColor FontColor() const;
+    void setFontColor(const QColor& color);
+
+    // Cell background.
+    QColor Color() const;
+    void setColor(const QColor& color);
+
+    bool Visible() const { return m_visible; }
+    void setVisible(bool visible);
+
+    // Title row.
+    QString TitleCaption() const;
+    void setTitleCaption(const QString& caption);
+    QFont TitleFont() const;
+    void setTitleFont(const QFont& font);
+    Qt::Alignment TitleAlignment() const { return m_titleAlignment; }
+    void setTitleAlignment(Qt::Alignment alignment);
+
+private:
+    friend class TDBGrid;
+    TDBGrid* m_grid;
+    QString m_fieldName;
+    std::optional<int> m_width;
+    std::optional<Qt::Alignment> m_alignment;
+    std::optional<QFont> m_font;
+    std::optional<QColor> m_fontColor;
+    std::optional<QColor> m_color;
+    bool m_visible = true;
+    std::optional<QString> m_titleCaption;
+    std::optional<QFont> m_titleFont;
+    Qt::Alignment m_titleAlignment = Qt::AlignLeft;
+};
+
+class TDBGrid : public QTableView {
+    Q_OBJECT
+public:
+    explicit TDBGrid(QWidget* parent = nullptr);
+    ~TDBGrid() override;
+
+    data::TDataSource* DataSource() const { return m_dataSource; }
+    void setDataSource(data::TDataSource* source);
+    data::TDataSet* DataSet() const;
+
+    TDBGridOptions Options() const { return m_options; }
+    void setOptions(TDBGridOptions options);
+
+    // Columns, left to right.
+    TColumn* AddColumn(const QString& fieldName);
+    int ColumnCount() const { return static_cast<int>(m_columns.size()); }
+    TColumn* Column(int index) const { return m_columns.at(index).get(); }
+
+    // Background where there is no cell, and the default cell colour.
+    QColor Color() const { return m_color; }
+    void setColor(const QColor& color);
+    // Default title font (the grid's font unless set).
+    QFont TitleFont() const { return m_titleFont.value_or(font()); }
+    void setTitleFont(const QFont& font);
+
+    // Whether the grid draws each cell before OnDrawColumnCell.
+    bool DefaultDrawing() const { return m_defaultDrawing; }
+    void setDefaultDrawing(bool value) { m_defaultDrawing = value; }
+
+    // Opened by a right click, after the clicked row has become current.
+    QMenu* PopupMenu() const { return m_popupMenu; }
+    void setPopupMenu(QMenu* menu) { m_popupMenu = menu; }
+
+    // Height of a data row in pixels, grid line included.
+    int RowPitch() const;
+    // Cell rectangle (grid lines not included) of a view row and visible column,
+    // in viewport coordinates.
+    QRect CellRect(int row, int dataCol) const;
+    // The visible column shown at dataCol.
+    TColumn* VisibleColumn(int dataCol) const;
+    int VisibleColumnCount() const;
+    // Index of the current visible column.
+    int SelectedIndex() const;
+
+    // Events. Each runs inside the grid's event handling; an exception leaving
+    // it is shown in the general error box.
+    std::function<void()> OnDblClick;
+    // Each typed character (also those typed into the cell editor; for Enter
+    // after the editor's text has been taken into the field). Setting the key
+    // to QChar() swallows it.
+    std::function<void(QChar& key)> OnKeyPress;
+    // Runs for each data cell after the grid has drawn it. The painter's font
+    // is the column's font, its pen the text colour and its brush the cell's
+    // colour (the selection colours on a selected cell).
+    std::function<void(QPainter& canvas, const QRect& rect, int dataCol, const TColumn& column,
+                       bool selected)>
+        OnDrawColumnCell;
+
+    // Colours of the painting (the grid lines are silver).
+    static QColor GridLineColor() { return QColor(192, 192, 192); }
+
+protected:
+    void keyPressEvent(QKeyEvent* event) override;
+    void mousePressEvent(QMouseEvent* event) override;
+    void mouseDoubleClickEvent(QMouseEvent* event) override;
+    void contextMenuEvent(QContextMenuEvent* event) override;
+    bool focusNextPrevChild(bool next) override;
+    void focusInEvent(QFocusEvent* event) override;
+    void changeEvent(QEvent* event) override;
+    void focusOutEvent(QFocusEvent* event) override;
+    void closeEditor(QWidget* editor, QAbstractItemDelegate::EndEditHint hint) override;
+
+private:
+    friend class TColumn;
+    friend class DBGridModel;
+    friend class DBGridDelegate;
+
+    void columnsChanged();
+    void applyOptions();
+    void applyGeometry();
+    void dataChange(data::TField* field);
+    void stateChange();
+    void viewChange();
+    void updateData();
+    void syncRows();
+    void syncCurrentFromDataSet();
+    void currentRowChangedByView(const QModelIndex& current);
+    // Moves the dataset to the record shown at a view row, settling a pending
+    // record first. Throws what the dataset throws.
+    void moveToViewRow(int row);
+    void focusChanged(QWidget* old, QWidget* now);
+    bool runKeyPress(QChar& key);
+    bool editorKeyPress(QWidget* editor, QKeyEvent* event);
+    bool isCellSelected(int row, int dataCol) const;
+    void paintCell(QPainter* painter, const QRect& sectionRect, int row, int dataCol);
+    void commitOpenEditor();
+    void closeOpenEditor();
+    void tabMove(bool forward);
+    void downFromLastRow();
+
+    QPointer<data::TDataSource> m_dataSource;
+    std::vector<std::unique_ptr<TColumn>> m_columns;
+    TDBGridOptions m_options;
+    QColor m_color = Qt::white;
+    std::optional<QFont> m_titleFont;
+    bool m_defaultDrawing = true;
+    QPointer<QMenu> m_popupMenu;
+    class DBGridModel* m_model;
+    class DBGridDelegate* m_delegate;
+    QPointer<QWidget> m_editor;
+    QPersistentModelIndex m_editorIndex;
+    bool m_syncing = false;
+    bool m_forwardingKey = false;
+    bool m_moveFailed = false;
+    std::vector<QMetaObject::Connection> m_sourceConnections;
+};
+
+} // namespace widgets
