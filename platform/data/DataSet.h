@@ -23,6 +23,7 @@
 #include <QString>
 #include <QVariant>
 
+#include <deque>
 #include <functional>
 #include <memory>
 #include <vector>
@@ -180,10 +181,14 @@ protected:
     virtual bool InRange(const Record& record) const;
     // Values a new record starts with (the master's link field, for example).
     virtual void InitNewRecord(Record& record);
-    // Called when the current record changed (moved, stored, dropped, deleted).
-    virtual void CurrentRecordChanged() {}
-    // Called before the current record is about to change (details settle here).
-    virtual void BeforeCurrentRecordChange() {}
+    // Called when the current record changed (moved, stored, dropped,
+    // deleted): detail datasets follow.
+    virtual void CurrentRecordChanged();
+    // Called before the current record is about to change: detail datasets
+    // settle their pending record.
+    virtual void BeforeCurrentRecordChange();
+    // Makes the changes stored so far durable (last EnableControls, Close).
+    virtual void FlushStorage() {}
 
     // Reloads the view from storage (keeps the filter) and moves to the first record.
     void ReloadView();
@@ -212,7 +217,6 @@ private:
     int insertPosition(const Record& record) const;
     void rebuildView(std::vector<Record> records);
     void startNewRecord(bool append);
-    void loadCurrentBuffer();
     void setState(TDataSetState state);
     void doAfterScroll();
     void dropPending();
@@ -226,7 +230,7 @@ private:
     std::vector<QPointer<TDataSource>> m_dataSources;
 
     TDataSetState m_state = TDataSetState::dsInactive;
-    std::vector<Record> m_view;     // the view, in order
+    std::deque<Record> m_view;      // the view, in order
     int m_current = -1;             // index into m_view of the current record; -1 when empty
     Record m_buffer;                // pending record in edit / insert state
     int m_insertAt = -1;            // view row a pending new record shows at
@@ -241,6 +245,7 @@ private:
     int m_disableCount = 0;
     TDataSetState m_stateWhenDisabled = TDataSetState::dsInactive;
     const std::vector<QVariant>* m_readOverride = nullptr;
+    std::vector<QVariant> m_nullRow;
 };
 
 } // namespace data

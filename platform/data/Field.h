@@ -140,11 +140,12 @@ public:
     int DisplayWidth() const override;
     bool IsValidChar(QChar c) const override;
 
+    // Refuses a value outside MinValue..MaxValue (EDatabaseError
+    // "%g is not a valid value for field '%s'. The allowed range is %g to %g").
+    void checkRange(double value) const;
+
 protected:
     TIntegerField(TDataSet* dataSet, const QString& fieldName, TFieldType type, int min, int max);
-    // Refuses a value outside MinValue..MaxValue:
-    // "%g is not a valid value for field '%s'. The allowed range is %g to %g".
-    void checkRange(double value) const;
 
 private:
     int m_min;

@@ -60,6 +60,7 @@ protected:
     int CompareRecords(const Record& a, const Record& b) const override;
     bool InRange(const Record& record) const override;
     void InitNewRecord(Record& record) override;
+    void FlushStorage() override;
 
 private:
     friend class TDataSource;

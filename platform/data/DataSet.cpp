@@ -1,0 +1,661 @@
+#include "platform/data/DataSet.h"
+
+#include "platform/data/DataSource.h"
+#include "platform/data/Filter.h"
+#include "platform/rtl/Exceptions.h"
+
+#include <algorithm>
+
+namespace data {
+
+namespace {
+
+const QVariant kNull;
+
+} // namespace
+
+TDataSet::TDataSet(QObject* parent) : QObject(parent) {}
+
+TDataSet::~TDataSet()
+{
+    for (const auto& source : m_dataSources)
+        if (source)
+            source->m_dataSet = nullptr;
+    // Field objects are children; keep them from calling back while they go.
+    for (TField* field : m_fields)
+        field->m_dataSet = nullptr;
+}
+
+// ---- field objects ------------------------------------------------------------
+
+void TDataSet::registerField(TField* field)
+{
+    if (Active()) {
+        delete field;
+        DatabaseError(QStringLiteral("Cannot perform this operation on an open dataset"));
+    }
+    field->m_index = int(m_fields.size());
+    m_fields.append(field);
+    m_nullRow.assign(size_t(m_fields.size()), QVariant());
+}
+
+void TDataSet::unregisterField(TField* field)
+{
+    const qsizetype i = m_fields.indexOf(field);
+    if (i < 0)
+        return;
+    if (Active())
+        Close();
+    m_fields.removeAt(i);
+    for (qsizetype k = 0; k < m_fields.size(); ++k)
+        m_fields[k]->m_index = int(k);
+    m_nullRow.assign(size_t(m_fields.size()), QVariant());
+}
+
+TField* TDataSet::FindField(const QString& fieldName) const
+{
+    for (TField* field : m_fields)
+        if (field->FieldName().compare(fieldName, Qt::CaseInsensitive) == 0)
+            return field;
+    return nullptr;
+}
+
+TField* TDataSet::FieldByName(const QString& fieldName) const
+{
+    if (TField* field = FindField(fieldName))
+        return field;
+    DatabaseError(QStringLiteral("Field '%1' not found").arg(fieldName));
+}
+
+const QVariant& TDataSet::fieldValue(int index) const
+{
+    if (index < 0)
+        return kNull;
+    const std::vector<QVariant>* row = m_readOverride;
+    if (!row) {
+        if (m_state == TDataSetState::dsEdit || m_state == TDataSetState::dsInsert)
+            row = &m_buffer.values;
+        else if (m_current >= 0 && m_current < int(m_view.size()))
+            row = &m_view[size_t(m_current)].values;
+        else
+            return kNull;
+    }
+    return size_t(index) < row->size() ? (*row)[size_t(index)] : kNull;
+}
+
+void TDataSet::setFieldValue(TField* field, const QVariant& value)
+{
+    if (m_state != TDataSetState::dsEdit && m_state != TDataSetState::dsInsert)
+        DatabaseError(QStringLiteral("Dataset not in edit or insert mode"));
+    if (field->ReadOnly())
+        throw rtl::EDatabaseError(QStringLiteral("Field '%1' cannot be modified").arg(field->FieldName()));
+    m_buffer.values[size_t(field->Index())] = value;
+    m_modified = true;
+    notifyDataChange(field);
+}
+
+// ---- errors -------------------------------------------------------------------
+
+void TDataSet::DatabaseError(const QString& text) const
+{
+    const QString name = Name();
+    throw rtl::EDatabaseError(name.isEmpty() ? text : name + QStringLiteral(": ") + text);
+}
+
+void TDataSet::CheckActive() const
+{
+    if (!Active())
+        DatabaseError(QStringLiteral("Cannot perform this operation on a closed dataset"));
+}
+
+bool TDataSet::CanModify() const
+{
+    return Active();
+}
+
+// ---- opening ------------------------------------------------------------------
+
+void TDataSet::setActive(bool value)
+{
+    if (value == Active())
+        return;
+    if (value) {
+        InternalOpen();
+        try {
+            m_filter = FilterExpression::Parse(m_filterText, m_fields, Name());
+            m_nullRow.assign(size_t(m_fields.size()), QVariant());
+            m_state = TDataSetState::dsBrowse;
+            rebuildView(InternalLoad());
+        } catch (...) {
+            m_state = TDataSetState::dsInactive;
+            m_view.clear();
+            m_current = -1;
+            InternalClose();
+            throw;
+        }
+        notifyStateChange();
+        notifyViewChange();
+        notifyDataChange(nullptr);
+        CurrentRecordChanged();
+        if (!m_view.empty())
+            doAfterScroll();
+        return;
+    }
+    // Closing drops a pending record; it is not stored.
+    m_buffer = Record();
+    m_modified = false;
+    m_state = TDataSetState::dsInactive;
+    m_view.clear();
+    m_current = -1;
+    m_insertAt = -1;
+    m_eof = m_bof = true;
+    try {
+        FlushStorage();
+    } catch (...) {
+        InternalClose();
+        throw;
+    }
+    InternalClose();
+    notifyStateChange();
+    notifyViewChange();
+    notifyDataChange(nullptr);
+    CurrentRecordChanged();
+}
+
+// ---- the view -----------------------------------------------------------------
+
+int TDataSet::CompareRecords(const Record& a, const Record& b) const
+{
+    return a.key < b.key ? -1 : (a.key > b.key ? 1 : 0);
+}
+
+bool TDataSet::InRange(const Record&) const
+{
+    return true;
+}
+
+void TDataSet::InitNewRecord(Record&) {}
+
+bool TDataSet::passesFilter(const Record& record) const
+{
+    return !m_filtered || !m_filter || m_filter->Matches(record.values);
+}
+
+int TDataSet::insertPosition(const Record& record) const
+{
+    const auto it = std::upper_bound(m_view.begin(), m_view.end(), record,
+                                     [this](const Record& a, const Record& b) { return CompareRecords(a, b) < 0; });
+    return int(it - m_view.begin());
+}
+
+void TDataSet::rebuildView(std::vector<Record> records)
+{
+    std::vector<Record> kept;
+    kept.reserve(records.size());
+    for (Record& r : records)
+        if (passesFilter(r))
+            kept.push_back(std::move(r));
+    std::sort(kept.begin(), kept.end(),
+              [this](const Record& a, const Record& b) { return CompareRecords(a, b) < 0; });
+    m_view.assign(std::make_move_iterator(kept.begin()), std::make_move_iterator(kept.end()));
+    m_current = m_view.empty() ? -1 : 0;
+    m_bof = true;
+    m_eof = m_view.empty();
+}
+
+void TDataSet::ReloadView()
+{
+    rebuildView(InternalLoad());
+    notifyViewChange();
+    notifyDataChange(nullptr);
+    CurrentRecordChanged();
+    doAfterScroll();
+}
+
+int TDataSet::RecordCount() const
+{
+    return int(m_view.size());
+}
+
+int TDataSet::RecNo() const
+{
+    if (!Active())
+        return 0;
+    if (m_state == TDataSetState::dsInsert)
+        return m_insertAt + 1;
+    return m_current + 1;
+}
+
+int TDataSet::ViewRowCount() const
+{
+    return int(m_view.size()) + (m_state == TDataSetState::dsInsert ? 1 : 0);
+}
+
+int TDataSet::CurrentViewRow() const
+{
+    if (m_state == TDataSetState::dsInsert)
+        return m_insertAt;
+    return m_current;
+}
+
+TDataSet::ActiveRowScope::ActiveRowScope(TDataSet& dataSet, int viewRow)
+    : m_dataSet(dataSet), m_saved(dataSet.m_readOverride)
+{
+    const std::vector<QVariant>* row = &dataSet.m_nullRow;
+    const int n = int(dataSet.m_view.size());
+    if (dataSet.m_state == TDataSetState::dsInsert) {
+        if (viewRow == dataSet.m_insertAt)
+            row = &dataSet.m_buffer.values;
+        else {
+            const int i = viewRow > dataSet.m_insertAt ? viewRow - 1 : viewRow;
+            if (i >= 0 && i < n)
+                row = &dataSet.m_view[size_t(i)].values;
+        }
+    } else if (dataSet.m_state == TDataSetState::dsEdit && viewRow == dataSet.m_current) {
+        row = &dataSet.m_buffer.values;
+    } else if (viewRow >= 0 && viewRow < n) {
+        row = &dataSet.m_view[size_t(viewRow)].values;
+    }
+    dataSet.m_readOverride = row;
+}
+
+TDataSet::ActiveRowScope::~ActiveRowScope()
+{
+    m_dataSet.m_readOverride = m_saved;
+}
+
+// ---- navigation ---------------------------------------------------------------
+
+void TDataSet::First()
+{
+    CheckActive();
+    BeforeCurrentRecordChange();
+    CheckBrowseMode();
+    m_current = m_view.empty() ? -1 : 0;
+    m_bof = true;
+    m_eof = m_view.empty();
+    notifyDataChange(nullptr);
+    CurrentRecordChanged();
+    doAfterScroll();
+}
+
+void TDataSet::Last()
+{
+    CheckActive();
+    BeforeCurrentRecordChange();
+    CheckBrowseMode();
+    m_current = int(m_view.size()) - 1;
+    m_eof = true;
+    m_bof = m_view.empty();
+    notifyDataChange(nullptr);
+    CurrentRecordChanged();
+    doAfterScroll();
+}
+
+void TDataSet::Next()
+{
+    CheckActive();
+    BeforeCurrentRecordChange();
+    const bool wasPending = m_state != TDataSetState::dsBrowse;
+    CheckBrowseMode();
+    if (m_current + 1 < int(m_view.size())) {
+        ++m_current;
+        m_bof = false;
+        m_eof = false;
+    } else {
+        m_eof = true;
+        m_bof = m_view.empty();
+        if (!wasPending)
+            return;
+    }
+    notifyDataChange(nullptr);
+    CurrentRecordChanged();
+    doAfterScroll();
+}
+
+void TDataSet::Prior()
+{
+    CheckActive();
+    BeforeCurrentRecordChange();
+    const bool wasPending = m_state != TDataSetState::dsBrowse;
+    CheckBrowseMode();
+    if (m_current > 0) {
+        --m_current;
+        m_bof = false;
+        m_eof = false;
+    } else {
+        m_bof = true;
+        m_eof = m_view.empty();
+        if (!wasPending)
+            return;
+    }
+    notifyDataChange(nullptr);
+    CurrentRecordChanged();
+    doAfterScroll();
+}
+
+void TDataSet::setRecNo(int value)
+{
+    CheckActive();
+    BeforeCurrentRecordChange();
+    const bool wasPending = m_state != TDataSetState::dsBrowse;
+    CheckBrowseMode();
+    if (value >= 1 && value <= int(m_view.size()) && value - 1 != m_current) {
+        m_current = value - 1;
+        m_bof = false;
+        m_eof = false;
+    } else if (!wasPending) {
+        return;
+    }
+    notifyDataChange(nullptr);
+    CurrentRecordChanged();
+    doAfterScroll();
+}
+
+// ---- editing ------------------------------------------------------------------
+
+void TDataSet::CheckBrowseMode()
+{
+    if (m_state != TDataSetState::dsEdit && m_state != TDataSetState::dsInsert)
+        return;
+    notifyUpdateData();
+    if (m_modified)
+        Post();
+    else
+        Cancel();
+}
+
+void TDataSet::startNewRecord(bool append)
+{
+    CheckActive();
+    BeforeCurrentRecordChange();
+    CheckBrowseMode();
+    if (!CanModify())
+        DatabaseError(QStringLiteral("Cannot modify a read-only dataset"));
+    Record record;
+    record.values.assign(size_t(m_fields.size()), QVariant());
+    InitNewRecord(record);
+    m_buffer = std::move(record);
+    if (append) {
+        m_insertAt = int(m_view.size());
+        m_current = int(m_view.size()) - 1;
+    } else {
+        m_insertAt = m_current < 0 ? 0 : m_current;
+    }
+    m_modified = false;
+    m_eof = m_bof = false;
+    setState(TDataSetState::dsInsert);
+    notifyViewChange();
+    notifyDataChange(nullptr);
+    CurrentRecordChanged();
+    doAfterScroll();
+}
+
+void TDataSet::Insert()
+{
+    startNewRecord(false);
+}
+
+void TDataSet::Append()
+{
+    startNewRecord(true);
+}
+
+void TDataSet::Edit()
+{
+    CheckActive();
+    if (m_state == TDataSetState::dsEdit || m_state == TDataSetState::dsInsert)
+        return;
+    if (m_view.empty()) {
+        Insert();
+        return;
+    }
+    if (!CanModify())
+        DatabaseError(QStringLiteral("Cannot modify a read-only dataset"));
+    m_buffer = m_view[size_t(m_current)];
+    m_modified = false;
+    setState(TDataSetState::dsEdit);
+}
+
+void TDataSet::Post()
+{
+    CheckActive();
+    if (m_state != TDataSetState::dsEdit && m_state != TDataSetState::dsInsert)
+        DatabaseError(QStringLiteral("Dataset not in edit or insert mode"));
+    notifyUpdateData();
+    for (const TField* field : m_fields)
+        if (field->Required() && !m_buffer.values[size_t(field->Index())].isValid())
+            throw rtl::EDatabaseError(QStringLiteral("Field '%1' must have a value").arg(field->FieldName()));
+    BeforeCurrentRecordChange();
+
+    const bool inserting = m_state == TDataSetState::dsInsert;
+    if (!inserting && !m_modified) {
+        // Nothing was changed: nothing to store.
+        m_buffer = Record();
+        setState(TDataSetState::dsBrowse);
+        notifyDataChange(nullptr);
+        return;
+    }
+    Record record = m_buffer;
+    int oldPosition = inserting ? m_insertAt : m_current;
+    if (inserting)
+        InternalInsert(record);
+    else
+        InternalUpdate(m_view[size_t(m_current)], record);
+
+    // The stored record takes its place in the order, or leaves the view.
+    const bool belongs = InRange(record) && passesFilter(record);
+    if (!inserting) {
+        const size_t i = size_t(m_current);
+        const bool fitsHere = belongs
+            && (i == 0 || CompareRecords(m_view[i - 1], record) < 0)
+            && (i + 1 >= m_view.size() || CompareRecords(record, m_view[i + 1]) < 0);
+        if (fitsHere) {
+            m_view[i] = std::move(record);
+            oldPosition = -2; // stays put
+        } else {
+            m_view.erase(m_view.begin() + m_current);
+        }
+    }
+    if (oldPosition != -2) {
+        if (belongs) {
+            const int at = insertPosition(record);
+            m_view.insert(m_view.begin() + at, std::move(record));
+            m_current = at;
+        } else {
+            m_current = std::min(oldPosition, int(m_view.size()) - 1);
+        }
+    }
+    m_buffer = Record();
+    m_insertAt = -1;
+    m_modified = false;
+    m_eof = m_bof = m_view.empty();
+    setState(TDataSetState::dsBrowse);
+    if (oldPosition != -2 || inserting)
+        notifyViewChange();
+    notifyDataChange(nullptr);
+    CurrentRecordChanged();
+}
+
+void TDataSet::dropPending()
+{
+    m_buffer = Record();
+    m_modified = false;
+    m_insertAt = -1;
+}
+
+void TDataSet::Cancel()
+{
+    CheckActive();
+    if (m_state == TDataSetState::dsEdit) {
+        dropPending();
+        setState(TDataSetState::dsBrowse);
+        notifyDataChange(nullptr);
+        return;
+    }
+    if (m_state != TDataSetState::dsInsert)
+        return;
+    BeforeCurrentRecordChange();
+    dropPending();
+    if (m_current >= int(m_view.size()))
+        m_current = int(m_view.size()) - 1;
+    m_eof = m_bof = m_view.empty();
+    setState(TDataSetState::dsBrowse);
+    notifyViewChange();
+    notifyDataChange(nullptr);
+    CurrentRecordChanged();
+    doAfterScroll();
+}
+
+void TDataSet::Delete()
+{
+    CheckActive();
+    if (m_state == TDataSetState::dsInsert) {
+        Cancel();
+        return;
+    }
+    if (m_view.empty())
+        DatabaseError(QStringLiteral("Cannot perform this operation on an empty dataset"));
+    if (!CanModify())
+        DatabaseError(QStringLiteral("Cannot modify a read-only dataset"));
+    BeforeCurrentRecordChange();
+    InternalDelete(m_view[size_t(m_current)]);
+    m_view.erase(m_view.begin() + m_current);
+    if (m_current >= int(m_view.size()))
+        m_current = int(m_view.size()) - 1;
+    m_eof = m_bof = m_view.empty();
+    if (m_state == TDataSetState::dsEdit) {
+        dropPending();
+        setState(TDataSetState::dsBrowse);
+    }
+    notifyViewChange();
+    notifyDataChange(nullptr);
+    CurrentRecordChanged();
+    doAfterScroll();
+}
+
+// ---- filter -------------------------------------------------------------------
+
+void TDataSet::setFilter(const QString& text)
+{
+    // The whole text is examined before it replaces the old one.
+    std::unique_ptr<FilterExpression> parsed;
+    if (Active() || !m_fields.isEmpty())
+        parsed = FilterExpression::Parse(text, m_fields, Name());
+    if (Active() && m_filtered) {
+        BeforeCurrentRecordChange();
+        CheckBrowseMode();
+    }
+    m_filterText = text;
+    m_filter = std::move(parsed);
+    if (Active() && m_filtered)
+        ReloadView();
+}
+
+void TDataSet::setFiltered(bool value)
+{
+    if (Active()) {
+        BeforeCurrentRecordChange();
+        CheckBrowseMode();
+    }
+    m_filtered = value;
+    if (Active())
+        ReloadView();
+}
+
+// ---- bound controls -----------------------------------------------------------
+
+void TDataSet::DisableControls()
+{
+    if (m_disableCount++ == 0)
+        m_stateWhenDisabled = m_state;
+}
+
+void TDataSet::EnableControls()
+{
+    if (m_disableCount == 0)
+        return;
+    if (--m_disableCount > 0)
+        return;
+    if (m_state != m_stateWhenDisabled)
+        notifyStateChange();
+    notifyDataChange(nullptr);
+    notifyViewChange();
+    FlushStorage();
+}
+
+void TDataSet::addDataSource(TDataSource* source)
+{
+    m_dataSources.emplace_back(source);
+}
+
+void TDataSet::removeDataSource(TDataSource* source)
+{
+    std::erase_if(m_dataSources, [source](const QPointer<TDataSource>& p) { return !p || p == source; });
+}
+
+void TDataSet::CurrentRecordChanged()
+{
+    for (const auto& source : std::vector<QPointer<TDataSource>>(m_dataSources))
+        if (source)
+            source->masterChanged();
+}
+
+void TDataSet::BeforeCurrentRecordChange()
+{
+    for (const auto& source : std::vector<QPointer<TDataSource>>(m_dataSources))
+        if (source)
+            source->masterAboutToChange();
+}
+
+void TDataSet::setState(TDataSetState state)
+{
+    if (m_state == state)
+        return;
+    m_state = state;
+    notifyStateChange();
+}
+
+void TDataSet::doAfterScroll()
+{
+    if (AfterScroll && Active())
+        AfterScroll(this);
+}
+
+void TDataSet::notifyDataChange(TField* field)
+{
+    if (m_disableCount > 0)
+        return;
+    for (const auto& source : std::vector<QPointer<TDataSource>>(m_dataSources))
+        if (source)
+            emit source->DataChange(field);
+}
+
+void TDataSet::notifyStateChange()
+{
+    if (m_disableCount > 0)
+        return;
+    for (const auto& source : std::vector<QPointer<TDataSource>>(m_dataSources))
+        if (source)
+            emit source->StateChange();
+}
+
+void TDataSet::notifyViewChange()
+{
+    if (m_disableCount > 0)
+        return;
+    for (const auto& source : std::vector<QPointer<TDataSource>>(m_dataSources))
+        if (source)
+            emit source->ViewChange();
+}
+
+void TDataSet::notifyUpdateData()
+{
+    if (m_disableCount > 0)
+        return;
+    for (const auto& source : std::vector<QPointer<TDataSource>>(m_dataSources))
+        if (source)
+            emit source->UpdateData();
+}
+
+} // namespace data

@@ -1,0 +1,328 @@
+#include "platform/data/Table.h"
+
+#include "platform/data/DataSource.h"
+#include "platform/engine/Table.h"
+#include "platform/rtl/Exceptions.h"
+
+namespace data {
+
+namespace {
+
+TFieldType fieldTypeOf(deskdb::FieldKind kind)
+{
+    switch (kind) {
+    case deskdb::FieldKind::String:
+        return TFieldType::ftString;
+    case deskdb::FieldKind::SmallInt:
+        return TFieldType::ftSmallint;
+    case deskdb::FieldKind::Integer:
+        return TFieldType::ftInteger;
+    case deskdb::FieldKind::Float:
+        return TFieldType::ftFloat;
+    case deskdb::FieldKind::AutoInc:
+        return TFieldType::ftAutoInc;
+    }
+    return TFieldType::ftUnknown;
+}
+
+int compareValues(const QVariant& a, const QVariant& b, bool noCase)
+{
+    const bool an = !a.isValid(), bn = !b.isValid();
+    if (an || bn)
+        return an == bn ? 0 : (an ? -1 : 1); // nulls first
+    if (a.typeId() == QMetaType::QString)
+        return QString::compare(a.toString(), b.toString(), noCase ? Qt::CaseInsensitive : Qt::CaseSensitive);
+    if (a.typeId() == QMetaType::Int && b.typeId() == QMetaType::Int) {
+        const int x = a.toInt(), y = b.toInt();
+        return x < y ? -1 : (x > y ? 1 : 0);
+    }
+    const double x = a.toDouble(), y = b.toDouble();
+    return x < y ? -1 : (x > y ? 1 : 0);
+}
+
+} // namespace
+
+TTable::TTable(QObject* parent) : TDataSet(parent) {}
+
+TTable::~TTable()
+{
+    if (m_masterSource)
+        m_masterSource->removeDetail(this);
+    // A pending record is dropped, not stored.
+    try {
+        Close();
+    } catch (const rtl::Exception&) {
+    }
+}
+
+void TTable::checkConfigurable() const
+{
+    if (Active())
+        DatabaseError(QStringLiteral("Cannot perform this operation on an open dataset"));
+}
+
+void TTable::setDatabaseName(const QString& name)
+{
+    checkConfigurable();
+    m_databaseName = name;
+}
+
+void TTable::setTableName(const QString& name)
+{
+    checkConfigurable();
+    m_tableName = name;
+}
+
+void TTable::setIndexName(const QString& name)
+{
+    checkConfigurable();
+    m_indexName = name;
+}
+
+TDataSource* TTable::MasterSource() const
+{
+    return m_masterSource;
+}
+
+void TTable::setMasterSource(TDataSource* source)
+{
+    checkConfigurable();
+    if (source && source->DataSet() == this)
+        DatabaseError(QStringLiteral("Circular datalinks are not allowed"));
+    if (m_masterSource)
+        m_masterSource->removeDetail(this);
+    m_masterSource = source;
+    if (source)
+        source->addDetail(this);
+}
+
+void TTable::setMasterFields(const QString& fields)
+{
+    checkConfigurable();
+    m_masterFields = fields;
+}
+
+bool TTable::CanModify() const
+{
+    return Active() && m_table && !m_table->readOnly();
+}
+
+void TTable::FlushAll()
+{
+    deskdb::Table::FlushAll();
+}
+
+void TTable::FlushStorage()
+{
+    if (m_table)
+        m_table->flush();
+}
+
+void TTable::InternalOpen()
+{
+    if (m_databaseName.isEmpty() || m_tableName.isEmpty())
+        DatabaseError(QStringLiteral("Missing database or table name"));
+    std::shared_ptr<deskdb::Table> table = deskdb::Table::Open(m_databaseName, m_tableName);
+    const deskdb::TableDef& def = table->definition();
+
+    if (Fields().isEmpty()) {
+        // No field objects declared: one for every field of the table.
+        for (const deskdb::FieldDef& f : def.fields) {
+            TField* field = nullptr;
+            switch (f.kind) {
+            case deskdb::FieldKind::String:
+                field = AddField<TStringField>(f.name, f.size);
+                break;
+            case deskdb::FieldKind::SmallInt:
+                field = AddField<TSmallintField>(f.name);
+                break;
+            case deskdb::FieldKind::Integer:
+                field = AddField<TIntegerField>(f.name);
+                break;
+            case deskdb::FieldKind::Float:
+                field = AddField<TFloatField>(f.name);
+                break;
+            case deskdb::FieldKind::AutoInc:
+                field = AddField<TAutoIncField>(f.name);
+                break;
+            }
+            field->setRequired(f.required);
+        }
+    }
+
+    std::vector<int> columns;
+    for (const TField* field : Fields()) {
+        const int column = def.fieldIndex(field->FieldName());
+        if (column < 0)
+            DatabaseError(QStringLiteral("Field '%1' not found").arg(field->FieldName()));
+        const TFieldType actual = fieldTypeOf(def.fields[column].kind);
+        if (actual != field->DataType())
+            DatabaseError(QStringLiteral("Type mismatch for field '%1', expecting: %2 actual: %3")
+                              .arg(field->FieldName(), FieldTypeName(field->DataType()), FieldTypeName(actual)));
+        columns.push_back(column);
+    }
+
+    std::vector<int> order;
+    std::vector<bool> noCase;
+    if (!m_indexName.isEmpty()) {
+        const deskdb::IndexDef& index = table->index(m_indexName);
+        for (const QString& name : index.fields) {
+            const TField* field = FindField(name);
+            if (!field)
+                DatabaseError(QStringLiteral("Field '%1' not found").arg(name));
+            order.push_back(field->Index());
+            noCase.push_back(index.caseInsensitive);
+        }
+    }
+
+    std::vector<int> range;
+    if (m_masterSource) {
+        const QStringList masterNames = m_masterFields.split(QLatin1Char(';'), Qt::SkipEmptyParts);
+        if (masterNames.isEmpty())
+            DatabaseError(QStringLiteral("No master fields given"));
+        for (int i = 0; i < masterNames.size(); ++i) {
+            if (!order.empty()) {
+                if (i >= int(order.size()))
+                    DatabaseError(QStringLiteral("Master fields do not match the index %1").arg(m_indexName));
+                range.push_back(order[size_t(i)]);
+            } else {
+                range.push_back(FieldByName(masterNames[i].trimmed())->Index());
+            }
+        }
+    }
+
+    m_table = std::move(table);
+    m_columns = std::move(columns);
+    m_orderFields = std::move(order);
+    m_orderNoCase = std::move(noCase);
+    m_rangeFields = std::move(range);
+    m_range.clear();
+    m_rangeActive = false;
+    // Writes another program's conflict undid: show the table as it is stored.
+    connect(m_table.get(), &deskdb::Table::reverted, this, [this] {
+        if (Active() && State() == TDataSetState::dsBrowse)
+            ReloadView();
+    });
+}
+
+void TTable::InternalClose()
+{
+    if (m_table)
+        disconnect(m_table.get(), nullptr, this, nullptr);
+    m_table.reset();
+    m_range.clear();
+    m_rangeActive = false;
+}
+
+QVariantList TTable::currentMasterValues() const
+{
+    QVariantList values;
+    if (!m_masterSource)
+        return values;
+    const TDataSet* master = m_masterSource->DataSet();
+    if (!master || !master->Active())
+        return values;
+    for (const QString& name : m_masterFields.split(QLatin1Char(';'), Qt::SkipEmptyParts))
+        values << master->FieldByName(name.trimmed())->Value();
+    return values;
+}
+
+std::vector<TDataSet::Record> TTable::InternalLoad()
+{
+    std::vector<Record> records;
+    std::vector<int> rangeColumns;
+    if (m_masterSource) {
+        m_range = currentMasterValues();
+        m_rangeActive = !m_range.isEmpty();
+        // No master record (closed master, or a new one without its key yet): an empty view.
+        if (!m_rangeActive)
+            return records;
+        for (const QVariant& v : m_range)
+            if (!v.isValid())
+                return records;
+        for (int f : m_rangeFields)
+            rangeColumns.push_back(m_columns[size_t(f)]);
+    }
+    std::vector<deskdb::Row> rows = m_table->select(m_columns, rangeColumns, m_range);
+    records.reserve(rows.size());
+    for (deskdb::Row& row : rows)
+        records.push_back(Record{row.rowid, std::move(row.values)});
+    return records;
+}
+
+void TTable::InternalInsert(Record& record)
+{
+    record.key = m_table->insert(m_columns, record.values);
+}
+
+void TTable::InternalUpdate(const Record& before, Record& after)
+{
+    m_table->update(before.key, m_columns, before.values, after.values);
+    after.key = before.key;
+}
+
+void TTable::InternalDelete(const Record& record)
+{
+    m_table->remove(record.key, m_columns, record.values);
+}
+
+int TTable::CompareRecords(const Record& a, const Record& b) const
+{
+    for (size_t i = 0; i < m_orderFields.size(); ++i) {
+        const size_t f = size_t(m_orderFields[i]);
+        const int c = compareValues(a.values[f], b.values[f], m_orderNoCase[i]);
+        if (c != 0)
+            return c;
+    }
+    return a.key < b.key ? -1 : (a.key > b.key ? 1 : 0);
+}
+
+bool TTable::InRange(const Record& record) const
+{
+    if (!m_masterSource)
+        return true;
+    if (!m_rangeActive)
+        return false;
+    for (size_t i = 0; i < m_rangeFields.size(); ++i) {
+        const QVariant& v = record.values[size_t(m_rangeFields[i])];
+        const QVariant& r = m_range.at(qsizetype(i));
+        if (!v.isValid() || !r.isValid() || compareValues(v, r, false) != 0)
+            return false;
+    }
+    return true;
+}
+
+void TTable::InitNewRecord(Record& record)
+{
+    // A new detail record holds the master's key from the start.
+    if (!m_masterSource || !m_rangeActive)
+        return;
+    for (size_t i = 0; i < m_rangeFields.size(); ++i) {
+        const QVariant& v = m_range.at(qsizetype(i));
+        TField* field = Fields().at(m_rangeFields[i]);
+        if (v.isValid())
+            if (auto* intField = qobject_cast<TIntegerField*>(field))
+                intField->checkRange(v.toDouble());
+        record.values[size_t(m_rangeFields[i])] = v;
+    }
+}
+
+void TTable::masterAboutToChange()
+{
+    if (Active())
+        CheckBrowseMode();
+}
+
+void TTable::masterChanged()
+{
+    if (!Active())
+        return;
+    const QVariantList values = currentMasterValues();
+    if (values == m_range && m_rangeActive == !values.isEmpty())
+        return;
+    // Settled already in masterAboutToChange; settle again in case the master moved on its own.
+    CheckBrowseMode();
+    ReloadView();
+}
+
+} // namespace data
