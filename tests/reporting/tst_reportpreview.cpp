@@ -2,6 +2,7 @@
 // printing by running the report again through the system's print dialog.
 
 #include "PdfText.h"
+#include "PreviewDriver.h"
 #include "ReportFixture.h"
 
 #include "platform/reporting/PreviewWindow.h"
@@ -23,53 +24,8 @@ using namespace reporting;
 using fixture::ListingReport;
 using fixture::ListSource;
 
-namespace {
-
-TQRPreview* findPreview() {
-    for (QWidget* w : QApplication::topLevelWidgets())
-        if (auto* p = qobject_cast<TQRPreview*>(w); p && p->isVisible())
-            return p;
-    return nullptr;
-}
-
-// Runs `body` once the preview is complete (from inside the preview's own wait).
-// The body must close the preview; a watchdog closes it after 20 s.
-void whenPreviewComplete(std::function<void(TQRPreview*)> body) {
-    auto* poll = new QTimer;
-    auto started = std::make_shared<QElapsedTimer>();
-    started->start();
-    QObject::connect(poll, &QTimer::timeout, [poll, body, started] {
-        TQRPreview* p = findPreview();
-        if (p && p->Complete()) {
-            poll->deleteLater();
-            poll->stop();
-            body(p);
-        } else if (started->elapsed() > 20000) {
-            poll->deleteLater();
-            poll->stop();
-            if (p)
-                p->close();
-        }
-    });
-    poll->start(10);
-}
-
-// Accepts the next print dialog after `adjust` has had its way with it.
-void acceptPrintDialog(std::function<void(QPrintDialog*)> adjust = {}) {
-    auto* poll = new QTimer;
-    QObject::connect(poll, &QTimer::timeout, [poll, adjust] {
-        if (auto* d = qobject_cast<QPrintDialog*>(QApplication::activeModalWidget())) {
-            poll->stop();
-            poll->deleteLater();
-            if (adjust)
-                adjust(d);
-            d->accept();
-        }
-    });
-    poll->start(10);
-}
-
-} // namespace
+using fixture::findPreview;
+using fixture::whenPreviewComplete;
 
 class TestReportPreview : public QObject {
     Q_OBJECT
@@ -205,7 +161,7 @@ void TestReportPreview::printRunsAgainOverCurrentDataAndKeepsSettings() {
         // The data and the caption change while the preview is open.
         data = ListSource::numbered(50);
         r.caption->setCaption(QStringLiteral("Changed\rtitle"));
-        acceptPrintDialog([](QPrintDialog* d) {
+        fixture::answerPrintDialog([](QPrintDialog* d) {
             if (auto* copies = d->findChild<QSpinBox*>("copies"))
                 copies->setValue(2);
         });
@@ -213,7 +169,7 @@ void TestReportPreview::printRunsAgainOverCurrentDataAndKeepsSettings() {
         QCOMPARE(p->PageCount(), 1); // the shown pages stay as built
         // Confirming the settings again keeps them; only the file changes here.
         r.report.Printer().setOutputFileName(second);
-        acceptPrintDialog();
+        fixture::answerPrintDialog();
         p->PrintAction()->trigger();
         p->close();
     });
@@ -234,14 +190,7 @@ void TestReportPreview::printRunsAgainOverCurrentDataAndKeepsSettings() {
     const QString third = m_dir.filePath("third.pdf");
     r.report.Printer().setOutputFileName(third);
     whenPreviewComplete([&](TQRPreview* p) {
-        auto* poll = new QTimer(p);
-        QObject::connect(poll, &QTimer::timeout, [poll] {
-            if (auto* d = qobject_cast<QPrintDialog*>(QApplication::activeModalWidget())) {
-                poll->stop();
-                d->reject();
-            }
-        });
-        poll->start(10);
+        fixture::answerPrintDialog({}, false);
         p->PrintAction()->trigger();
         p->close();
     });
