@@ -1,0 +1,455 @@
+// Cursor, states, editing, master-detail, AfterScroll, data sources and
+// durability of the data-access layer, on real tables in a temporary alias.
+
+#include "platform/data/DataSource.h"
+#include "platform/data/Table.h"
+#include "platform/engine/Table.h"
+#include "tests/data/Helpers.h"
+#include "tests/fixtures/SupportTables.h"
+#include "tests/fixtures/TempDatabase.h"
+
+#include <QSignalSpy>
+#include <QtTest>
+
+#include <memory>
+
+using data::TDataSetState;
+using fixtures::Support;
+using testing::errorOf;
+using testing::viewKms;
+
+class TstDataNavigation : public QObject {
+    Q_OBJECT
+
+    std::unique_ptr<fixtures::TempDatabase> db;
+    std::unique_ptr<fixtures::SupportTables> t;
+    int sectionA = 0, sectionB = 0, sectionC = 0;
+
+private slots:
+    void init()
+    {
+        db = std::make_unique<fixtures::TempDatabase>();
+        QVERIFY(db->isValid());
+        sectionA = db->addSection(QStringLiteral("Участок A"));
+        sectionB = db->addSection(QStringLiteral("Участок B"));
+        sectionC = db->addSection(QStringLiteral("Пустой"));
+        for (double km : {3.0, 1.0, 2.0})
+            db->addSupport(Support(sectionA, km, int(km * 10)));
+        db->addSupport(Support(sectionB, 5.5, 7));
+        t = std::make_unique<fixtures::SupportTables>();
+        t->open();
+    }
+
+    void cleanup()
+    {
+        t.reset();
+        db.reset();
+    }
+
+    void viewFollowsMasterInChainageOrder()
+    {
+        QCOMPARE(t->Table2->RecordCount(), 3);
+        QCOMPARE(t->Table2N_line->AsInteger(), sectionA);
+        QCOMPARE(viewKms(*t->Table1), (QList<double>{1.0, 2.0, 3.0}));
+        QCOMPARE(t->Table1->RecNo(), 1);
+        t->Table2->Next();
+        QCOMPARE(viewKms(*t->Table1), (QList<double>{5.5}));
+        t->Table2->Next();
+        QCOMPARE(t->Table1->RecordCount(), 0);
+        QVERIFY(t->Table1->IsEmpty());
+        QVERIFY(t->Table1->Eof() && t->Table1->Bof());
+        QVERIFY(t->Table1Kilometr->IsNull());
+    }
+
+    void navigationStaysAtTheEnds()
+    {
+        auto* T = t->Table1;
+        T->Last();
+        QCOMPARE(T->RecNo(), 3);
+        QVERIFY(T->Eof());
+        T->Next();
+        QCOMPARE(T->RecNo(), 3);
+        QVERIFY(T->Eof());
+        T->First();
+        QVERIFY(T->Bof());
+        T->Prior();
+        QCOMPARE(T->RecNo(), 1);
+        QVERIFY(T->Bof());
+        T->Next();
+        QVERIFY(!T->Bof() && !T->Eof());
+        QCOMPARE(t->Table1Kilometr->AsFloat(), 2.0);
+
+        // A walk by Eof meets every record once.
+        QList<double> walked;
+        for (T->First(); !T->Eof(); T->Next())
+            walked << t->Table1Kilometr->AsFloat();
+        QCOMPARE(walked, (QList<double>{1.0, 2.0, 3.0}));
+    }
+
+    void recNoWrite_data()
+    {
+        QTest::addColumn<int>("start");
+        QTest::addColumn<int>("target");
+        QTest::addColumn<int>("expected");
+        QTest::newRow("move") << 1 << 3 << 3;
+        QTest::newRow("current") << 2 << 2 << 2;
+        QTest::newRow("zero") << 2 << 0 << 2;
+        QTest::newRow("beyond") << 2 << 4 << 2;
+        QTest::newRow("negative") << 3 << -1 << 3;
+    }
+    void recNoWrite()
+    {
+        QFETCH(int, start);
+        QFETCH(int, target);
+        QFETCH(int, expected);
+        t->Table1->setRecNo(start);
+        QCOMPARE(t->Table1->RecNo(), start);
+        t->Table1->setRecNo(target);
+        QCOMPARE(t->Table1->RecNo(), expected);
+    }
+
+    void postedRecordTakesItsPlace()
+    {
+        auto* T = t->Table1;
+        T->Append();
+        QCOMPARE(T->State(), TDataSetState::dsInsert);
+        QCOMPARE(t->Table1Line->AsInteger(), sectionA); // the master's key at once
+        QVERIFY(!T->Modified());
+        QCOMPARE(T->RecNo(), 4);
+        t->Table1Kilometr->setAsFloat(0.5);
+        t->Table1Nomeropory->setAsInteger(5);
+        T->Post();
+        QCOMPARE(T->State(), TDataSetState::dsBrowse);
+        QCOMPARE(T->RecNo(), 1); // lower chainage: the top of the view
+        QCOMPARE(viewKms(*T), (QList<double>{0.5, 1.0, 2.0, 3.0}));
+        QVERIFY(!t->Table1I->IsNull());
+
+        // An edit moving the record down the order keeps it current.
+        T->Edit();
+        t->Table1Kilometr->setAsFloat(2.5);
+        T->Post();
+        QCOMPARE(T->RecNo(), 3);
+        QCOMPARE(t->Table1Kilometr->AsFloat(), 2.5);
+        QCOMPARE(T->RecordCount(), 4);
+    }
+
+    void insertGoesBeforeCurrent()
+    {
+        auto* T = t->Table1;
+        T->setRecNo(2);
+        T->Insert();
+        QCOMPARE(T->RecNo(), 2);
+        QCOMPARE(T->ViewRowCount(), 4);
+        QCOMPARE(T->RecordCount(), 3);
+        QCOMPARE(T->CurrentViewRow(), 1);
+        {
+            data::TDataSet::ActiveRowScope scope(*T, 2);
+            QCOMPARE(t->Table1Kilometr->AsFloat(), 2.0);
+        }
+        T->Cancel();
+        QCOMPARE(T->RecNo(), 2);
+        QCOMPARE(t->Table1Kilometr->AsFloat(), 2.0);
+    }
+
+    void settleRuleOnMoves()
+    {
+        auto* T = t->Table1;
+        // A changed record is stored by the next move.
+        T->Edit();
+        t->Table1U_izmer->setAsFloat(12.5);
+        T->Next();
+        QCOMPARE(T->State(), TDataSetState::dsBrowse);
+        QCOMPARE(db->rowCount(QStringLiteral("base_zelt.db")), 4);
+        T->First();
+        QCOMPARE(t->Table1U_izmer->AsFloat(), 12.5);
+
+        // An untouched new record is dropped by the next move.
+        T->Append();
+        T->First();
+        QCOMPARE(T->State(), TDataSetState::dsBrowse);
+        QCOMPARE(T->RecordCount(), 3);
+
+        // A changed new record that cannot be stored stays pending.
+        T->Append();
+        t->Table1Kilometr->setAsFloat(9);
+        QCOMPARE(errorOf([&] { T->First(); }), QStringLiteral("Field 'Nomeropory' must have a value"));
+        QCOMPARE(T->State(), TDataSetState::dsInsert);
+        t->Table1Nomeropory->setAsInteger(90);
+        T->First();
+        QCOMPARE(T->RecordCount(), 4);
+    }
+
+    void masterMoveSettlesDetailFirst()
+    {
+        // Changed support pending: stored before the section changes.
+        t->Table1->Edit();
+        t->Table1Tipopory->setAsString(QStringLiteral("ЖБК"));
+        t->Table2->Next();
+        QCOMPARE(t->Table1->State(), TDataSetState::dsBrowse);
+        QCOMPARE(viewKms(*t->Table1), (QList<double>{5.5}));
+        t->Table2->First();
+        QCOMPARE(t->Table1Tipopory->AsString(), QStringLiteral("ЖБК"));
+
+        // Untouched new support: dropped.
+        t->Table1->Insert();
+        t->Table2->Next();
+        t->Table2->First();
+        QCOMPARE(t->Table1->RecordCount(), 3);
+
+        // A new section gives an empty support view; once stored, still empty.
+        t->Table2->Append();
+        QCOMPARE(t->Table1->RecordCount(), 0);
+        t->Table2Line->setAsString(QStringLiteral("Новый"));
+        t->Table2->Post();
+        QCOMPARE(t->Table1->RecordCount(), 0);
+        t->Table1->Append();
+        QCOMPARE(t->Table1Line->AsInteger(), t->Table2N_line->AsInteger());
+        t->Table1->Cancel();
+    }
+
+    void requiredFields()
+    {
+        auto* T = t->Table1;
+        T->Append();
+        t->Table1Kilometr->setAsFloat(4);
+        QCOMPARE(errorOf([&] { T->Post(); }), QStringLiteral("Field 'Nomeropory' must have a value"));
+        QCOMPARE(T->State(), TDataSetState::dsInsert);
+        t->Table1Nomeropory->setAsInteger(4);
+        t->Table1Kilometr->Clear();
+        // Kilometr is required by the table itself.
+        QCOMPARE(errorOf([&] { T->Post(); }), QStringLiteral("Field value required: Kilometr"));
+        QCOMPARE(T->State(), TDataSetState::dsInsert);
+        QCOMPARE(db->rowCount(QStringLiteral("base_zelt.db")), 4);
+    }
+
+    void editAndDeleteRules()
+    {
+        auto* T = t->Table1;
+        // Edit in edit state does nothing; on an empty view it inserts.
+        T->Edit();
+        t->Table1U_ras->setAsFloat(1);
+        T->Edit();
+        QVERIFY(T->Modified());
+        T->Cancel();
+        QVERIFY(t->Table1U_ras->IsNull());
+
+        T->setRecNo(2);
+        T->Delete();
+        QCOMPARE(viewKms(*T), (QList<double>{1.0, 3.0}));
+        QCOMPARE(t->Table1Kilometr->AsFloat(), 3.0); // the following record
+        T->Delete();
+        QCOMPARE(t->Table1Kilometr->AsFloat(), 1.0); // the last went: the previous one
+        T->Edit();
+        t->Table1Kilometr->setAsFloat(8);
+        T->Delete(); // deletes the record, its pending change with it
+        QCOMPARE(T->State(), TDataSetState::dsBrowse);
+        QCOMPARE(T->RecordCount(), 0);
+        QCOMPARE(errorOf([&] { T->Delete(); }), QStringLiteral("Table1: Cannot perform this operation on an empty dataset"));
+        T->Insert();
+        T->Delete(); // drops the new record
+        QCOMPARE(T->State(), TDataSetState::dsBrowse);
+        T->Edit();
+        QCOMPARE(T->State(), TDataSetState::dsInsert);
+        T->Cancel();
+        data::TTable::FlushAll();
+        QCOMPARE(db->rowCount(QStringLiteral("base_zelt.db")), 1);
+    }
+
+    void afterScrollOccasions()
+    {
+        int scrolls = 0;
+        t->Table2->AfterScroll = [&](data::TDataSet*) { ++scrolls; };
+        t->Table2->Next();
+        QCOMPARE(scrolls, 1);
+        t->Table2->Edit();
+        QCOMPARE(scrolls, 1); // not when an edit starts
+        t->Table2Line->setAsString(QStringLiteral("B2"));
+        t->Table2->Post();
+        QCOMPARE(scrolls, 1); // not after a store
+        t->Table2->Insert();
+        QCOMPARE(scrolls, 2);
+        t->Table2->Cancel();
+        QCOMPARE(scrolls, 3);
+        t->Table2->Delete();
+        QCOMPARE(scrolls, 4);
+        t->Table2->Close();
+        t->Table2->Open();
+        QCOMPARE(scrolls, 5);
+        t->Table2->Last();
+        QCOMPARE(scrolls, 6);
+    }
+
+    void browseWritesAndUnknownFields()
+    {
+        QCOMPARE(errorOf([&] { t->Table1U_ras->setAsFloat(1); }), QStringLiteral("Table1: Dataset not in edit or insert mode"));
+        QCOMPARE(errorOf([&] { t->Table2->FieldByName(QStringLiteral("Nope")); }), QStringLiteral("Table2: Field 'Nope' not found"));
+        QCOMPARE(t->Table2->FieldByName(QStringLiteral("n_LINE")), t->Table2N_line);
+        t->Table2->Edit();
+        QCOMPARE(errorOf([&] { t->Table2N_line->setAsInteger(5); }), QStringLiteral("Field 'N_line' cannot be modified"));
+        t->Table2->Cancel();
+    }
+
+    void openFailures_data()
+    {
+        QTest::addColumn<QString>("table");
+        QTest::addColumn<QString>("field");
+        QTest::addColumn<int>("kind"); // 0 float, 1 string
+        QTest::addColumn<QString>("message");
+        QTest::newRow("missing field") << "base_zelt.db" << "Kilometrs" << 0 << "T: Field 'Kilometrs' not found";
+        QTest::newRow("type mismatch") << "base_zelt.db" << "Nomeropory" << 0
+                                       << "T: Type mismatch for field 'Nomeropory', expecting: Float actual: SmallInt";
+        QTest::newRow("missing table") << "nope.db" << "X" << 1 << "Table does not exist: %1/nope.db";
+    }
+    void openFailures()
+    {
+        QFETCH(QString, table);
+        QFETCH(QString, field);
+        QFETCH(int, kind);
+        QFETCH(QString, message);
+        data::TTable T;
+        T.setName(QStringLiteral("T"));
+        T.setDatabaseName(QStringLiteral("zelt"));
+        T.setTableName(table);
+        if (kind == 0)
+            T.AddField<data::TFloatField>(field);
+        else
+            T.AddField<data::TStringField>(field, 5);
+        QCOMPARE(errorOf([&] { T.Open(); }), message.replace(QStringLiteral("%1"), db->folder()));
+        QVERIFY(!T.Active());
+    }
+
+    void dataSourceSignalsAndDisableControls()
+    {
+        auto* T = t->Table1;
+        QSignalSpy data(t->DataSource1, &data::TDataSource::DataChange);
+        QSignalSpy state(t->DataSource1, &data::TDataSource::StateChange);
+        QSignalSpy view(t->DataSource1, &data::TDataSource::ViewChange);
+        T->Next();
+        QCOMPARE(data.count(), 1);
+        QCOMPARE(data.takeFirst().at(0).value<data::TField*>(), nullptr);
+        T->Edit();
+        QCOMPARE(state.count(), 1);
+        t->Table1U_ras->setAsFloat(3);
+        QCOMPARE(data.count(), 1);
+        QCOMPARE(data.takeFirst().at(0).value<data::TField*>(), t->Table1U_ras);
+        T->Post();
+        QCOMPARE(state.count(), 2);
+        data.clear();
+        state.clear();
+        view.clear();
+
+        T->DisableControls();
+        T->DisableControls();
+        QVERIFY(T->ControlsDisabled());
+        QCOMPARE(T->DisableCount(), 2);
+        T->First();
+        T->Edit();
+        t->Table1U_ras->setAsFloat(4);
+        T->Post();
+        T->Append();
+        t->Table1Kilometr->setAsFloat(7);
+        t->Table1Nomeropory->setAsInteger(70);
+        T->Post();
+        T->EnableControls();
+        QCOMPARE(data.count() + state.count() + view.count(), 0);
+        T->EnableControls();
+        QVERIFY(!T->ControlsDisabled());
+        QCOMPARE(data.count(), 1);
+        QCOMPARE(view.count(), 1);
+        QCOMPARE(state.count(), 0);
+        T->EnableControls(); // nothing suspended: nothing happens
+        QCOMPARE(T->DisableCount(), 0);
+        QCOMPARE(data.count(), 1);
+    }
+
+    void updateDataAbortsPost()
+    {
+        auto* T = t->Table1;
+        T->Edit();
+        t->Table1U_ras->setAsFloat(3);
+        connect(t->DataSource1, &data::TDataSource::UpdateData, this,
+                [] { throw rtl::EDatabaseError(QStringLiteral("bad text")); });
+        QCOMPARE(errorOf([&] { T->Post(); }), QStringLiteral("bad text"));
+        QCOMPARE(T->State(), TDataSetState::dsEdit);
+        disconnect(t->DataSource1, &data::TDataSource::UpdateData, this, nullptr);
+        T->Cancel();
+    }
+
+    void dataSourceEditStartsEdit()
+    {
+        QVERIFY(t->DataSource1->Edit());
+        QCOMPARE(t->Table1->State(), TDataSetState::dsEdit);
+        t->Table1->Cancel();
+        t->DataSource1->setAutoEdit(false);
+        QVERIFY(!t->DataSource1->Edit());
+    }
+
+    void lostUpdateIsRefused()
+    {
+        auto* T = t->Table1;
+        const int id = t->Table1I->AsInteger();
+        T->Edit();
+        t->Table1U_ras->setAsFloat(11);
+        {
+            fixtures::OtherProgram other(db->tablePath(QStringLiteral("base_zelt.db")));
+            QCOMPARE(other.exec(QStringLiteral("UPDATE records SET U_ras = 99 WHERE I = ?"), {id}), 1);
+        }
+        QCOMPARE(errorOf([&] { T->Post(); }),
+                 QStringLiteral("Couldn't perform the edit because another user changed the record."));
+        QCOMPARE(T->State(), TDataSetState::dsEdit);
+        QCOMPARE(t->Table1U_ras->AsFloat(), 11.0);
+        T->Cancel();
+        deskdb::Table::FlushAll();
+        {
+            fixtures::OtherProgram other(db->tablePath(QStringLiteral("base_zelt.db")));
+            QCOMPARE(other.scalar(QStringLiteral("SELECT U_ras FROM records WHERE I = ?"), {id}).toDouble(), 99.0);
+            T->Next();
+            const int id2 = t->Table1I->AsInteger();
+            T->Edit();
+            t->Table1U_ras->setAsFloat(12);
+            QCOMPARE(other.exec(QStringLiteral("DELETE FROM records WHERE I = ?"), {id2}), 1);
+        }
+        QCOMPARE(errorOf([&] { T->Post(); }),
+                 QStringLiteral("Couldn't perform the edit because another user deleted the record."));
+        QCOMPARE(T->State(), TDataSetState::dsEdit);
+        T->Cancel();
+    }
+
+    void postedRecordsBecomeVisible()
+    {
+        auto* T = t->Table1;
+        fixtures::OtherProgram other(db->tablePath(QStringLiteral("base_zelt.db")));
+        const QString count = QStringLiteral("SELECT count(*) FROM records");
+        T->Append();
+        t->Table1Kilometr->setAsFloat(4);
+        t->Table1Nomeropory->setAsInteger(40);
+        T->Post();
+        // Committed when control returns to the event loop.
+        QCoreApplication::processEvents();
+        QCOMPARE(other.scalar(count).toInt(), 5);
+
+        // Committed by the last EnableControls.
+        T->DisableControls();
+        T->Delete();
+        T->EnableControls();
+        QCOMPARE(other.scalar(count).toInt(), 4);
+
+        // Committed by an explicit flush.
+        T->Delete();
+        data::TTable::FlushAll();
+        QCOMPARE(other.scalar(count).toInt(), 3);
+    }
+
+    void closingDropsPending()
+    {
+        t->Table1->Edit();
+        t->Table1U_ras->setAsFloat(5);
+        t->Table1->Close();
+        t->Table1->Open();
+        t->Table2->First();
+        QVERIFY(t->Table1U_ras->IsNull());
+    }
+};
+
+QTEST_GUILESS_MAIN(TstDataNavigation)
+#include "tst_data_navigation.moc"
