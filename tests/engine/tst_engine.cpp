@@ -1,0 +1,250 @@
+// The deskdb engine: aliases, the admin commands, opening checks, durable
+// writes across a crash, lost-update detection.
+
+#include "platform/data/Table.h"
+#include "platform/engine/Admin.h"
+#include "platform/engine/Config.h"
+#include "platform/engine/Errors.h"
+#include "platform/engine/Table.h"
+#include "tests/data/Helpers.h"
+#include "tests/fixtures/TempDatabase.h"
+
+#include <QFile>
+#include <QtTest>
+
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <memory>
+
+using testing::errorOf;
+
+namespace {
+
+int engineCode(const std::function<void()>& call)
+{
+    try {
+        call();
+    } catch (const rtl::EDBEngineError& e) {
+        return e.errorCode();
+    }
+    return 0;
+}
+
+int runAdmin(const QStringList& args, QString* out = nullptr, QString* err = nullptr)
+{
+    QString o, e;
+    QTextStream os(&o), es(&e);
+    const int rc = deskdb::RunAdminCommand(args, os, es);
+    os.flush();
+    es.flush();
+    if (out)
+        *out = o;
+    if (err)
+        *err = e;
+    return rc;
+}
+
+} // namespace
+
+class TstEngine : public QObject {
+    Q_OBJECT
+
+    std::unique_ptr<fixtures::TempDatabase> db;
+
+private slots:
+    void init()
+    {
+        db = std::make_unique<fixtures::TempDatabase>();
+        QVERIFY(db->isValid());
+    }
+    void cleanup() { db.reset(); }
+
+    void aliases()
+    {
+        QCOMPARE(deskdb::ConfigFilePath(), db->configPath());
+        QCOMPARE(deskdb::AliasFolder(QStringLiteral("ZELT")), db->folder());
+        QCOMPARE(errorOf([] { deskdb::AliasFolder(QStringLiteral("nope")); }),
+                 QStringLiteral("Database alias 'nope' is not defined in %1").arg(db->configPath()));
+        QCOMPARE(engineCode([] { deskdb::Table::Open(QStringLiteral("nope"), QStringLiteral("line.db")); }),
+                 int(deskdb::ErrAliasNotDefined));
+    }
+
+    void adminCommands()
+    {
+        QString out, err;
+        QCOMPARE(runAdmin({QStringLiteral("show"), QStringLiteral("other")}, &out, &err), 1);
+        const QString folder = db->folder() + QStringLiteral("/../other folder");
+        QCOMPARE(runAdmin({QStringLiteral("alias"), QStringLiteral("other"), folder}), 0);
+        QCOMPARE(runAdmin({QStringLiteral("show"), QStringLiteral("other")}, &out), 0);
+        QCOMPARE(out.trimmed(), QDir::cleanPath(QFileInfo(folder).absoluteFilePath()));
+        const QString defs = fixtures::TempDatabase::definitionsFolder();
+        QCOMPARE(runAdmin({QStringLiteral("create"), QStringLiteral("other"), defs + QStringLiteral("/line.json"),
+                           defs + QStringLiteral("/base_zelt.json")}),
+                 0);
+        QVERIFY(QFile::exists(out.trimmed() + QStringLiteral("/base_zelt.db")));
+        // Never over an existing table: the data stays.
+        db->addSection(QStringLiteral("keep"));
+        QCOMPARE(runAdmin({QStringLiteral("create"), QStringLiteral("zelt"), defs + QStringLiteral("/line.json")}, &out, &err), 1);
+        QCOMPARE(err.trimmed(), QStringLiteral("Table already exists: %1").arg(db->tablePath(QStringLiteral("line.db"))));
+        QCOMPARE(db->rowCount(QStringLiteral("line.db")), 1);
+        QCOMPARE(runAdmin({QStringLiteral("create"), QStringLiteral("undefined"), defs + QStringLiteral("/line.json")}), 1);
+        QCOMPARE(runAdmin({QStringLiteral("frobnicate")}), 2);
+    }
+
+    void badDefinitions_data()
+    {
+        QTest::addColumn<QByteArray>("json");
+        QTest::newRow("not json") << QByteArray("{");
+        QTest::newRow("path in name") << QByteArray("{\"table\":\"../x.db\",\"fields\":[{\"name\":\"A\",\"type\":\"float\"}]}");
+        QTest::newRow("bad field name") << QByteArray("{\"table\":\"x.db\",\"fields\":[{\"name\":\"A\\\"; DROP\",\"type\":\"float\"}]}");
+        QTest::newRow("unknown type") << QByteArray("{\"table\":\"x.db\",\"fields\":[{\"name\":\"A\",\"type\":\"blob\"}]}");
+        QTest::newRow("string without size") << QByteArray("{\"table\":\"x.db\",\"fields\":[{\"name\":\"A\",\"type\":\"string\"}]}");
+        QTest::newRow("index on unknown field")
+            << QByteArray("{\"table\":\"x.db\",\"fields\":[{\"name\":\"A\",\"type\":\"float\"}],\"indexes\":[{\"name\":\"i\",\"fields\":[\"B\"]}]}");
+    }
+    void badDefinitions()
+    {
+        QFETCH(QByteArray, json);
+        QCOMPARE(engineCode([&] { deskdb::TableDef::fromJson(json); }), int(deskdb::ErrBadDefinition));
+    }
+
+    void openChecks()
+    {
+        const QString missing = db->tablePath(QStringLiteral("missing.db"));
+        QCOMPARE(errorOf([] { deskdb::Table::Open(QStringLiteral("zelt"), QStringLiteral("missing.db")); }),
+                 QStringLiteral("Table does not exist: %1").arg(missing));
+        QVERIFY(!QFile::exists(missing)); // never created by opening
+
+        QFile text(db->tablePath(QStringLiteral("text.db")));
+        QVERIFY(text.open(QIODevice::WriteOnly));
+        text.write(QByteArray("this is not a table\n").repeated(300));
+        text.close();
+        QCOMPARE(errorOf([] { deskdb::Table::Open(QStringLiteral("zelt"), QStringLiteral("text.db")); }),
+                 QStringLiteral("Not a table of the database engine: %1 (file is not a database)").arg(text.fileName()));
+
+        {
+            fixtures::OtherProgram plain(db->tablePath(QStringLiteral("plain.db")));
+            QCOMPARE(plain.exec(QStringLiteral("CREATE TABLE t (a)")), 0);
+        }
+        QCOMPARE(errorOf([] { deskdb::Table::Open(QStringLiteral("zelt"), QStringLiteral("plain.db")); }),
+                 QStringLiteral("Not a table of the database engine: %1").arg(db->tablePath(QStringLiteral("plain.db"))));
+    }
+
+    void missingIndex()
+    {
+        {
+            fixtures::OtherProgram other(db->tablePath(QStringLiteral("base_zelt.db")));
+            QCOMPARE(other.exec(QStringLiteral("DROP INDEX i_line")), 0);
+        }
+        data::TTable table;
+        table.setName(QStringLiteral("Table1"));
+        table.setDatabaseName(QStringLiteral("zelt"));
+        table.setTableName(QStringLiteral("base_zelt.db"));
+        table.setIndexName(QStringLiteral("i_line"));
+        QCOMPARE(errorOf([&] { table.Open(); }), QStringLiteral("Index does not exist: i_line (table base_zelt.db)"));
+        table.setIndexName(QStringLiteral("i_kilometr"));
+        table.Open();
+        QVERIFY(table.Active());
+    }
+
+    void damagedTable()
+    {
+        for (int i = 0; i < 300; ++i)
+            db->addSupport(fixtures::Support(1, i, i));
+        const QString path = db->tablePath(QStringLiteral("base_zelt.db"));
+        QFile file(path);
+        QVERIFY(file.open(QIODevice::ReadWrite));
+        const qint64 size = file.size();
+        QVERIFY(size > 8 * 4096);
+        file.seek(5 * 4096);
+        file.write(QByteArray(4096, '\x5a'));
+        file.close();
+        const int code = engineCode([] { deskdb::Table::Open(QStringLiteral("zelt"), QStringLiteral("base_zelt.db")); });
+        QVERIFY2(code == deskdb::ErrTableDamaged || code == deskdb::ErrNotATable, qPrintable(QString::number(code)));
+    }
+
+    void lostUpdateAtEngineLevel()
+    {
+        auto table = deskdb::Table::Open(QStringLiteral("zelt"), QStringLiteral("line.db"));
+        std::vector<QVariant> row{QVariant(), QStringLiteral("A")};
+        const qint64 id = table->insert({0, 1}, row);
+        table->flush();
+        {
+            fixtures::OtherProgram other(db->tablePath(QStringLiteral("line.db")));
+            QCOMPARE(other.exec(QStringLiteral("UPDATE records SET Line = 'B' WHERE N_line = ?"), {id}), 1);
+        }
+        const std::vector<QVariant> stale{int(id), QStringLiteral("A")};
+        const std::vector<QVariant> mine{int(id), QStringLiteral("C")};
+        QCOMPARE(engineCode([&] { table->update(id, {0, 1}, stale, mine); }), int(deskdb::ErrRecordChanged));
+        QCOMPARE(engineCode([&] { table->remove(id, {0, 1}, stale); }), int(deskdb::ErrRecordChanged));
+        const std::vector<QVariant> current{int(id), QStringLiteral("B")};
+        table->update(id, {0, 1}, current, mine);
+        table->remove(id, {0, 1}, mine);
+        table->remove(id, {0, 1}, mine); // already gone: no error
+        QCOMPARE(engineCode([&] { table->update(id, {0, 1}, mine, current); }), int(deskdb::ErrRecordDeleted));
+    }
+
+    void valuesCheckedByTheEngine()
+    {
+        auto table = deskdb::Table::Open(QStringLiteral("zelt"), QStringLiteral("base_zelt.db"));
+        std::vector<QVariant> row{QVariant(), 1.0, 40000, QVariant(), QVariant(), QVariant(), QVariant(), QVariant(), QVariant(), 1};
+        QCOMPARE(engineCode([&] { table->insert({0, 1, 2, 3, 4, 5, 6, 7, 8, 9}, row); }), int(deskdb::ErrValueOutOfRange));
+        row[2] = 1;
+        row[4] = QStringLiteral("1234567");
+        QCOMPARE(engineCode([&] { table->insert({0, 1, 2, 3, 4, 5, 6, 7, 8, 9}, row); }), int(deskdb::ErrValueOutOfRange));
+        table->flush();
+        QCOMPARE(db->rowCount(QStringLiteral("base_zelt.db")), 0);
+    }
+
+    // A program killed at any moment leaves the table intact, holding what was
+    // committed and nothing of what was not.
+    void crashLeavesCommittedDataOnly()
+    {
+        const QString path = db->tablePath(QStringLiteral("base_zelt.db"));
+        const pid_t pid = fork();
+        QVERIFY(pid >= 0);
+        if (pid == 0) {
+            auto table = deskdb::Table::OpenFile(path);
+            std::vector<int> cols{0, 1, 2, 9};
+            for (int i = 0; i < 10; ++i) {
+                std::vector<QVariant> v{QVariant(), double(i), i, 1};
+                table->insert(cols, v);
+            }
+            table->flush(); // ten records stored for good
+            for (int i = 0; i < 500; ++i) {
+                std::vector<QVariant> v{QVariant(), 100.0 + i, i, 1};
+                table->insert(cols, v);
+            }
+            _exit(0); // killed before the operation ended
+        }
+        int status = 0;
+        QCOMPARE(waitpid(pid, &status, 0), pid);
+        QVERIFY(WIFEXITED(status));
+        fixtures::OtherProgram other(path);
+        QCOMPARE(other.scalar(QStringLiteral("PRAGMA integrity_check")).toString(), QStringLiteral("ok"));
+        QCOMPARE(other.scalar(QStringLiteral("SELECT count(*) FROM records")).toInt(), 10);
+    }
+
+    void readOnlyTable()
+    {
+        if (geteuid() == 0)
+            QSKIP("file permissions do not bind the superuser");
+        db->addSection(QStringLiteral("A"));
+        const QString path = db->tablePath(QStringLiteral("line.db"));
+        QFile::setPermissions(path, QFileDevice::ReadOwner | QFileDevice::ReadGroup);
+        data::TTable table;
+        table.setName(QStringLiteral("Table2"));
+        table.setDatabaseName(QStringLiteral("zelt"));
+        table.setTableName(QStringLiteral("line.db"));
+        table.Open();
+        QCOMPARE(table.RecordCount(), 1);
+        QCOMPARE(errorOf([&] { table.Edit(); }), QStringLiteral("Table2: Cannot modify a read-only dataset"));
+        QCOMPARE(errorOf([&] { table.Append(); }), QStringLiteral("Table2: Cannot modify a read-only dataset"));
+        QCOMPARE(errorOf([&] { table.Delete(); }), QStringLiteral("Table2: Cannot modify a read-only dataset"));
+        QFile::setPermissions(path, QFileDevice::ReadOwner | QFileDevice::WriteOwner);
+    }
+};
+
+QTEST_GUILESS_MAIN(TstEngine)
+#include "tst_engine.moc"
