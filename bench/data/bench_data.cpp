@@ -1,0 +1,237 @@
+// Data-layer benchmark on a 10,000-support section.
+//
+// Each phase runs through the data layer (TTable, field objects, durable
+// commit included) and as a baseline doing the same reads or writes with one
+// prepared statement in one SQLite transaction, on an identical copy of the
+// tables, in the same run. Printed: both times and their ratio (best of
+// several rounds).
+
+#include "platform/data/Table.h"
+#include "tests/fixtures/SupportTables.h"
+#include "tests/fixtures/TempDatabase.h"
+
+#include <QCoreApplication>
+#include <QElapsedTimer>
+#include <QSqlDatabase>
+#include <QSqlError>
+#include <QSqlQuery>
+
+#include <algorithm>
+#include <cstdio>
+#include <map>
+#include <memory>
+#include <vector>
+
+namespace {
+
+constexpr int kSupports = 10000;
+constexpr int kRounds = 3;
+
+void fill(fixtures::TempDatabase& db, int section)
+{
+    QSqlDatabase c = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), QStringLiteral("fill"));
+    c.setDatabaseName(db.tablePath(QStringLiteral("base_zelt.db")));
+    c.open();
+    {
+        QSqlQuery q(c);
+        q.exec(QStringLiteral("BEGIN"));
+        q.prepare(QStringLiteral("INSERT INTO records (Kilometr, Nomeropory, Tipopory, R_opory, U_izmer, Line) "
+                                 "VALUES (?, ?, ?, ?, ?, ?)"));
+        for (int i = 0; i < kSupports; ++i) {
+            q.bindValue(0, 100.0 + i * 0.065);
+            q.bindValue(1, i % 30000);
+            q.bindValue(2, QStringLiteral("СО"));
+            q.bindValue(3, 150.0 + i % 50);
+            q.bindValue(4, i % 10 == 0 ? QVariant(12.5) : QVariant());
+            q.bindValue(5, section);
+            q.exec();
+        }
+        q.exec(QStringLiteral("COMMIT"));
+    }
+    c.close();
+    c = QSqlDatabase();
+    QSqlDatabase::removeDatabase(QStringLiteral("fill"));
+}
+
+struct Timer {
+    QElapsedTimer t;
+    Timer() { t.start(); }
+    double ms() const { return t.nsecsElapsed() / 1e6; }
+};
+
+// ---- the data layer --------------------------------------------------------
+
+std::map<QString, double> runLayer()
+{
+    std::map<QString, double> out;
+    fixtures::TempDatabase db;
+    const int section = db.addSection(QStringLiteral("bench"));
+    fill(db, section);
+
+    {
+        Timer t;
+        fixtures::SupportTables tables;
+        tables.open();
+        const int count = tables.Table1->RecordCount();
+        out[QStringLiteral("1 open + RecordCount")] = t.ms();
+        if (count != kSupports)
+            std::fprintf(stderr, "unexpected count %d\n", count);
+    }
+    fixtures::SupportTables tables;
+    tables.open();
+    data::TTable* T = tables.Table1;
+    {
+        Timer t;
+        double sum = 0;
+        for (T->First(); !T->Eof(); T->Next())
+            sum += tables.Table1Kilometr->AsFloat();
+        out[QStringLiteral("2 walk with Next")] = t.ms();
+        if (sum <= 0)
+            std::fprintf(stderr, "walk read nothing\n");
+    }
+    {
+        Timer t;
+        int i = 0;
+        for (T->First(); !T->Eof(); T->Next()) {
+            T->Edit();
+            tables.Table1U_ras->setAsFloat(i++ * 0.5);
+            T->Post();
+        }
+        data::TTable::FlushAll();
+        out[QStringLiteral("3 Edit+Post")] = t.ms();
+    }
+    {
+        Timer t;
+        for (int i = 0; i < kSupports; ++i) {
+            T->Append();
+            tables.Table1Kilometr->setAsFloat(50.0 + i * 0.001);
+            tables.Table1Nomeropory->setAsInteger(i % 30000);
+            tables.Table1Tipopory->setAsString(QStringLiteral("СО"));
+            T->Post();
+        }
+        data::TTable::FlushAll();
+        out[QStringLiteral("4 Append+Post")] = t.ms();
+    }
+    {
+        Timer t;
+        T->First();
+        while (!T->IsEmpty())
+            T->Delete();
+        data::TTable::FlushAll();
+        out[QStringLiteral("5 Delete to empty")] = t.ms();
+    }
+    if (db.rowCount(QStringLiteral("base_zelt.db")) != 0)
+        std::fprintf(stderr, "table not empty after the delete loop\n");
+    return out;
+}
+
+// ---- the baseline: one prepared statement in one transaction ---------------
+
+std::map<QString, double> runBaseline()
+{
+    std::map<QString, double> out;
+    fixtures::TempDatabase db;
+    const int section = db.addSection(QStringLiteral("bench"));
+    fill(db, section);
+    const QString name = QStringLiteral("baseline");
+    {
+        std::vector<qint64> ids;
+        {
+            Timer t;
+            QSqlDatabase c = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), name);
+            c.setDatabaseName(db.tablePath(QStringLiteral("base_zelt.db")));
+            c.open();
+            QSqlQuery q(c);
+            q.exec(QStringLiteral("PRAGMA synchronous=NORMAL"));
+            q.setForwardOnly(true);
+            q.prepare(QStringLiteral("SELECT I, Kilometr, Nomeropory, \"Index\", Tipopory, R_opory, U_izmer, U_ras, "
+                                     "I_opory, Line FROM records WHERE Line = ? ORDER BY Line, Kilometr"));
+            q.addBindValue(section);
+            q.exec();
+            while (q.next()) {
+                ids.push_back(q.value(0).toLongLong());
+                for (int k = 1; k < 10; ++k)
+                    (void)q.value(k);
+            }
+            out[QStringLiteral("1 open + RecordCount")] = t.ms();
+        }
+        QSqlDatabase c = QSqlDatabase::database(name);
+        {
+            Timer t;
+            QSqlQuery q(c);
+            q.setForwardOnly(true);
+            q.prepare(QStringLiteral("SELECT Kilometr FROM records WHERE Line = ? ORDER BY Line, Kilometr"));
+            q.addBindValue(section);
+            q.exec();
+            double sum = 0;
+            while (q.next())
+                sum += q.value(0).toDouble();
+            out[QStringLiteral("2 walk with Next")] = t.ms();
+        }
+        {
+            Timer t;
+            QSqlQuery q(c);
+            q.exec(QStringLiteral("BEGIN IMMEDIATE"));
+            q.prepare(QStringLiteral("UPDATE records SET U_ras = ? WHERE I = ?"));
+            int i = 0;
+            for (qint64 id : ids) {
+                q.bindValue(0, i++ * 0.5);
+                q.bindValue(1, id);
+                q.exec();
+            }
+            q.exec(QStringLiteral("COMMIT"));
+            out[QStringLiteral("3 Edit+Post")] = t.ms();
+        }
+        {
+            Timer t;
+            QSqlQuery q(c);
+            q.exec(QStringLiteral("BEGIN IMMEDIATE"));
+            q.prepare(QStringLiteral("INSERT INTO records (Kilometr, Nomeropory, Tipopory, Line) VALUES (?, ?, ?, ?)"));
+            for (int i = 0; i < kSupports; ++i) {
+                q.bindValue(0, 50.0 + i * 0.001);
+                q.bindValue(1, i % 30000);
+                q.bindValue(2, QStringLiteral("СО"));
+                q.bindValue(3, section);
+                q.exec();
+                ids.push_back(q.lastInsertId().toLongLong());
+            }
+            q.exec(QStringLiteral("COMMIT"));
+            out[QStringLiteral("4 Append+Post")] = t.ms();
+        }
+        {
+            Timer t;
+            QSqlQuery q(c);
+            q.exec(QStringLiteral("BEGIN IMMEDIATE"));
+            q.prepare(QStringLiteral("DELETE FROM records WHERE I = ?"));
+            for (qint64 id : ids) {
+                q.bindValue(0, id);
+                q.exec();
+            }
+            q.exec(QStringLiteral("COMMIT"));
+            out[QStringLiteral("5 Delete to empty")] = t.ms();
+        }
+        c.close();
+    }
+    QSqlDatabase::removeDatabase(name);
+    return out;
+}
+
+} // namespace
+
+int main(int argc, char* argv[])
+{
+    QCoreApplication app(argc, argv);
+    std::map<QString, double> layer, base;
+    for (int round = 0; round < kRounds; ++round) {
+        for (const auto& [k, v] : runLayer())
+            layer[k] = round == 0 ? v : std::min(layer[k], v);
+        for (const auto& [k, v] : runBaseline())
+            base[k] = round == 0 ? v : std::min(base[k], v);
+    }
+    std::printf("data layer vs one prepared statement in one transaction, %d supports, best of %d\n", kSupports,
+                kRounds);
+    std::printf("%-24s %12s %12s %8s\n", "phase", "layer ms", "baseline ms", "ratio");
+    for (const auto& [k, v] : layer)
+        std::printf("%-24s %12.2f %12.2f %8.2f\n", qPrintable(k), v, base[k], v / base[k]);
+    return 0;
+}
