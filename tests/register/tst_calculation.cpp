@@ -22,6 +22,8 @@ using fixtures::Support;
 namespace {
 
 const double kNone = std::numeric_limits<double>::quiet_NaN();
+// A stored null, as stored() reports it.
+const double kNull = -std::numeric_limits<double>::max();
 std::optional<double> opt(double v) { return std::isnan(v) ? std::nullopt : std::optional<double>(v); }
 
 struct Row {
@@ -57,7 +59,7 @@ struct Section {
 
     void calculate() { reg::CalculateSection(*t->Table1, fields()); }
 
-    // U_ras and I_opory of every support as stored in the table file (NaN for null).
+    // U_ras and I_opory of every support as stored in the table file (kNull for null).
     QList<QPair<double, double>> stored()
     {
         data::TTable::FlushAll();
@@ -70,7 +72,7 @@ struct Section {
                 QStringLiteral("SELECT U_ras FROM records WHERE Line = ? ORDER BY Kilometr, I LIMIT 1 OFFSET ?"), args);
             const QVariant c = other.scalar(
                 QStringLiteral("SELECT I_opory FROM records WHERE Line = ? ORDER BY Kilometr, I LIMIT 1 OFFSET ?"), args);
-            out << qMakePair(u.isNull() ? kNone : u.toDouble(), c.isNull() ? kNone : c.toDouble());
+            out << qMakePair(u.isNull() ? kNull : u.toDouble(), c.isNull() ? kNull : c.toDouble());
         }
         return out;
     }
@@ -86,7 +88,6 @@ QString errorOf(const std::function<void()>& call)
     return QString();
 }
 
-bool same(double a, double b) { return (std::isnan(a) && std::isnan(b)) || a == b; }
 
 } // namespace
 
@@ -163,8 +164,8 @@ void TestCalculation::workedExamples()
     const auto values = s.stored();
     QCOMPARE(values.size(), rows.size());
     for (int i = 0; i < rows.size(); ++i) {
-        QVERIFY2(same(values[i].first, uRas[i]), qPrintable(QStringLiteral("U_ras of support %1: %2").arg(i + 1).arg(values[i].first, 0, 'g', 17)));
-        QVERIFY2(same(values[i].second, iOpory[i]), qPrintable(QStringLiteral("I_opory of support %1: %2").arg(i + 1).arg(values[i].second, 0, 'g', 17)));
+        QVERIFY2(values[i].first == uRas[i], qPrintable(QStringLiteral("U_ras of support %1: %2").arg(i + 1).arg(values[i].first, 0, 'g', 17)));
+        QVERIFY2(values[i].second == iOpory[i], qPrintable(QStringLiteral("I_opory of support %1: %2").arg(i + 1).arg(values[i].second, 0, 'g', 17)));
     }
 
     // Running it again over unchanged data stores the same values.
@@ -263,7 +264,7 @@ void TestCalculation::failures()
 
     const auto values = s.stored();
     for (int i = 0; i < values.size(); ++i) {
-        const bool written = !std::isnan(values[i].first);
+        const bool written = values[i].first != kNull;
         QVERIFY2(written == (i < writtenBefore), qPrintable(QStringLiteral("support %1").arg(i + 1)));
     }
     // The unit is back in its start settings: the next calculation computes normally.
@@ -274,33 +275,35 @@ void TestCalculation::failures()
 
 void TestCalculation::calculatesWholeSectionUnderFilter()
 {
-    const QList<Row> rows{{12.000, 10.0, 200}, {12.060, kNone, 200}, {12.120, 12.35, 200}, {12.180, kNone, 150},
-                          {12.240, 4.0, 200}};
-    Section plain(rows);
-    plain.calculate();
-
+    QList<Row> rows{{12.000, 10.0, 200}, {12.060, kNone, 200}, {12.120, 12.35, 200}, {12.180, kNone, 150},
+                    {12.240, 4.0, 200}};
     Section s(rows);
     s.calculate();
-    // Over-limit filter: supports 1..4 show (50, 56, 61.5, 54.667 mA); the
-    // hidden 5th must still take part in the interpolation.
+    // A new measurement at the last support, then the over-limit filter: it
+    // shows supports 1..4 (50, 56, 61.5, 54.667 mA) and hides the 5th, which
+    // must still end the last segment.
+    s.t->Table1->setRecNo(5);
+    s.t->Table1->Edit();
+    s.t->Table1U_izmer->setAsFloat(2.0);
+    s.t->Table1->Post();
     s.t->Table1->setFilter(QStringLiteral("I_opory >40"));
     QCOMPARE(s.t->Table1->RecordCount(), 4);
-    // Change a measurement of a hidden support through another table object.
-    {
-        fixtures::OtherProgram other(s.db.tablePath(QStringLiteral("base_zelt.db")));
-        QCOMPARE(other.exec(QStringLiteral("UPDATE records SET U_izmer = ? WHERE Kilometr > 12.2"), {2.0}), 1);
-    }
     s.t->Table1->setRecNo(2);
     const QVariant key = s.t->Table1I->Value();
+
+    widgets::MessageBoxRecorder boxes;
     s.calculate();
+    QCOMPARE(boxes.count(), 0);
+
+    rows[4].uIzmer = 2.0;
+    Section plain(rows);
+    plain.calculate();
+    QCOMPARE(s.stored(), plain.stored());
 
     QVERIFY(s.t->Table1->Filtered());
     QCOMPARE(s.t->Table1->Filter(), QStringLiteral("I_opory >40"));
     QCOMPARE(s.t->Table1I->Value(), key);
     QCOMPARE(s.t->Table1->DisableCount(), 0);
-    const auto values = s.stored();
-    QCOMPARE(values[0], plain.stored()[0]);
-    QCOMPARE(values[4], qMakePair(2.0, 10.0));
 }
 
 QTEST_MAIN(TestCalculation)
