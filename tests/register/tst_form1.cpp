@@ -8,6 +8,7 @@
 #include "register/Form1.h"
 
 #include <QComboBox>
+#include <QContextMenuEvent>
 #include <QLineEdit>
 #include <QMenu>
 #include <QMenuBar>
@@ -32,6 +33,9 @@ private slots:
     void hiddenPagesAndFilterPanel();
     void fieldObjects();
     void screenshot();
+
+    void rightClickSelectsRow_data();
+    void rightClickSelectsRow();
 
     void headingFollowsSections();
     void headingOnEmptySectionTable();
@@ -328,6 +332,39 @@ void TestForm1::screenshot() {
     QTest::qWait(50);
     QVERIFY(form->grab().save(QDir(QCoreApplication::applicationDirPath())
                                   .filePath(QStringLiteral("form1-screenshot-panels.png"))));
+}
+
+void TestForm1::rightClickSelectsRow_data() {
+    QTest::addColumn<bool>("sectionGrid");
+    QTest::addColumn<int>("row"); // 0-based view row clicked
+    QTest::newRow("support grid") << false << 2;
+    QTest::newRow("section grid") << true << 1;
+}
+
+void TestForm1::rightClickSelectsRow() {
+    QFETCH(bool, sectionGrid);
+    QFETCH(int, row);
+    auto form = openForm();
+    widgets::TDBGrid* grid = sectionGrid ? form->DBGrid2 : form->DBGrid1;
+    data::TTable* table = sectionGrid ? form->Table2 : form->Table1;
+    QMenu* menu = sectionGrid ? form->PopupMenu2 : form->PopupMenu1;
+    QCOMPARE(grid->PopupMenu(), menu);
+    QCOMPARE(table->RecNo(), 1);
+
+    const QPoint pos = grid->CellRect(row, 0).center();
+    QTest::mousePress(grid->viewport(), Qt::RightButton, {}, pos);
+    QTest::mouseRelease(grid->viewport(), Qt::RightButton, {}, pos);
+    QContextMenuEvent menuEvent(QContextMenuEvent::Mouse, pos, grid->viewport()->mapToGlobal(pos));
+    QApplication::sendEvent(grid->viewport(), &menuEvent);
+
+    // The clicked row is current before the menu opens, so its items act on it.
+    QCOMPARE(table->RecNo(), row + 1);
+    QTRY_VERIFY(menu->isVisible());
+    if (sectionGrid)
+        QCOMPARE(form->Label25->text(), QStringLiteral("Таблица опор участка Перегон 12345678 АБВ"));
+    else
+        QCOMPARE(form->Table1Nomeropory->AsInteger(), 6);
+    menu->close();
 }
 
 void TestForm1::headingFollowsSections() {
