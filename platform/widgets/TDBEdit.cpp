@@ -1,0 +1,265 @@
+#include "platform/widgets/TDBEdit.h"
+
+#include "platform/data/DataSet.h"
+#include "platform/data/Field.h"
+#include "platform/widgets/Application.h"
+#include "platform/widgets/MessageDlg.h"
+
+#include <QApplication>
+#include <QFocusEvent>
+#include <QKeyEvent>
+#include <QMouseEvent>
+#include <QTimer>
+
+namespace widgets {
+
+namespace {
+
+// When a refused text takes the focus back from the control the user clicked,
+// the click that moved the focus must not act on that control (a button
+// would be pressed). Eats mouse presses for other widgets until control
+// returns to the event loop.
+class MousePressSwallower : public QObject {
+public:
+    explicit MousePressSwallower(QWidget* keep) : QObject(qApp), m_keep(keep) {
+        qApp->installEventFilter(this);
+        QTimer::singleShot(0, this, [this] { deleteLater(); });
+    }
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override {
+        if (event->type() != QEvent::MouseButtonPress &&
+            event->type() != QEvent::MouseButtonDblClick)
+            return false;
+        auto* w = qobject_cast<QWidget*>(watched);
+        return w && w != m_keep;
+    }
+
+private:
+    QPointer<QWidget> m_keep;
+};
+
+bool leavesWithinWindow(Qt::FocusReason reason) {
+    return reason != Qt::ActiveWindowFocusReason && reason != Qt::PopupFocusReason &&
+           reason != Qt::MenuBarFocusReason;
+}
+
+} // namespace
+
+TDBEdit::TDBEdit(QWidget* parent) : QLineEdit(parent) {
+    connect(this, &QLineEdit::textEdited, this, [this](const QString& text) { userEdited(text); });
+    connect(this, &QLineEdit::textChanged, this, [this](const QString& text) { m_lastText = text; });
+}
+
+TDBEdit::~TDBEdit() {
+    for (const auto& c : m_sourceConnections)
+        disconnect(c);
+}
+
+void TDBEdit::setDataSource(data::TDataSource* source) {
+    for (const auto& c : m_sourceConnections)
+        disconnect(c);
+    m_sourceConnections.clear();
+    m_dataSource = source;
+    if (source) {
+        m_sourceConnections.push_back(connect(source, &data::TDataSource::DataChange, this,
+                                              [this](data::TField* f) { dataChange(f); }));
+        m_sourceConnections.push_back(
+            connect(source, &data::TDataSource::StateChange, this, [this] { dataChange(nullptr); }));
+        m_sourceConnections.push_back(
+            connect(source, &data::TDataSource::UpdateData, this, [this] { updateData(); }));
+    }
+    loadFromField();
+}
+
+void TDBEdit::setDataField(const QString& fieldName) {
+    m_dataField = fieldName;
+    loadFromField();
+}
+
+data::TField* TDBEdit::Field() const {
+    data::TDataSet* ds = m_dataSource ? m_dataSource->DataSet() : nullptr;
+    return ds ? ds->FindField(m_dataField) : nullptr;
+}
+
+void TDBEdit::setCharCase(TEditCharCase charCase) {
+    m_charCase = charCase;
+    loadFromField();
+}
+
+int TDBEdit::effectiveLimit() const {
+    int limit = m_maxLength;
+    data::TField* field = Field();
+    if (field && field->DataType() == data::TFieldType::ftString && field->Size() > 0)
+        limit = limit > 0 ? std::min(limit, field->Size()) : field->Size();
+    return limit;
+}
+
+void TDBEdit::dataChange(data::TField* field) {
+    if (m_startingEdit)
+        return; // our own Edit(): the text the user is typing stays
+    if (field && field != Field())
+        return;
+    loadFromField();
+}
+
+void TDBEdit::loadFromField() {
+    data::TField* field = Field();
+    data::TDataSet* ds = field ? field->DataSet() : nullptr;
+    QString text;
+    if (ds && ds->Active())
+        text = field->Text();
+    if (m_charCase == TEditCharCase::ecUpperCase)
+        text = text.toUpper();
+    else if (m_charCase == TEditCharCase::ecLowerCase)
+        text = text.toLower();
+    m_loading = true;
+    setText(text);
+    m_loading = false;
+    m_modified = false;
+}
+
+void TDBEdit::Reset() { loadFromField(); }
+
+void TDBEdit::userEdited(const QString& edited) {
+    if (m_loading)
+        return;
+    const QString before = m_lastText; // the text before this change
+    QString text = edited;
+    int cursor = cursorPosition();
+    if (m_charCase == TEditCharCase::ecUpperCase)
+        text = text.toUpper();
+    else if (m_charCase == TEditCharCase::ecLowerCase)
+        text = text.toLower();
+    // Keep within the limit: of what was inserted, only what fits.
+    const int limit = effectiveLimit();
+    if (limit > 0 && text.size() > limit && text.size() > before.size()) {
+        const int inserted = std::min<int>(text.size() - before.size(), cursor);
+        const int start = cursor - inserted;
+        const int fits = std::max<int>(0, limit - (text.size() - inserted));
+        text = text.left(start) + text.mid(start, fits) + text.mid(cursor);
+        cursor = start + fits;
+        if (text.size() > limit && text.size() > before.size())
+            text = before; // a stored value longer than the limit: nothing more fits
+    }
+    if (text != edited) {
+        m_loading = true;
+        setText(text);
+        setCursorPosition(std::min<int>(cursor, text.size()));
+        m_loading = false;
+    }
+    if (text == before)
+        return;
+    if (!m_modified) {
+        // The first change puts the dataset into edit state.
+        bool editing = false;
+        m_startingEdit = true;
+        try {
+            editing = m_dataSource && Field() && m_dataSource->Edit();
+        } catch (...) {
+            m_startingEdit = false;
+            loadFromField();
+            HandleException();
+            return;
+        }
+        m_startingEdit = false;
+        if (!editing) {
+            loadFromField();
+            return;
+        }
+        m_modified = true;
+    }
+}
+
+void TDBEdit::UpdateRecord() {
+    if (!m_modified)
+        return;
+    data::TField* field = Field();
+    if (!field)
+        return;
+    field->setText(text());
+    m_modified = false;
+    // The field's text as it now stands (formatted, truncated).
+    loadFromField();
+}
+
+void TDBEdit::updateData() {
+    try {
+        UpdateRecord();
+    } catch (...) {
+        // Post stops; the user corrects the text in this edit.
+        if (isVisible())
+            setFocus(Qt::OtherFocusReason);
+        selectAll();
+        throw;
+    }
+}
+
+void TDBEdit::refuseAndKeepFocus() {
+    selectAll();
+    setFocus(Qt::OtherFocusReason);
+    new MousePressSwallower(this);
+}
+
+void TDBEdit::focusOutEvent(QFocusEvent* event) {
+    QLineEdit::focusOutEvent(event);
+    if (!m_modified || !leavesWithinWindow(event->reason()))
+        return;
+    QWidget* now = QApplication::focusWidget();
+    if (now && now->window() != window())
+        return;
+    try {
+        UpdateRecord();
+    } catch (...) {
+        refuseAndKeepFocus();
+        HandleException();
+    }
+}
+
+void TDBEdit::keyPressEvent(QKeyEvent* event) {
+    const QString text = event->text();
+    if (text.isEmpty()) {
+        QLineEdit::keyPressEvent(event);
+        return;
+    }
+    QChar key = text.front();
+    if (event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter)
+        key = QLatin1Char('\r');
+    if (OnKeyPress) {
+        try {
+            OnKeyPress(key);
+        } catch (...) {
+            HandleException();
+            event->accept();
+            return;
+        }
+        if (key.isNull()) {
+            event->accept();
+            return;
+        }
+    }
+    if (key == QChar(27)) {
+        // Esc: the field's text again, nothing else.
+        loadFromField();
+        selectAll();
+        event->accept();
+        return;
+    }
+    if (key.unicode() >= 32 && !(event->modifiers() & (Qt::ControlModifier | Qt::AltModifier))) {
+        data::TField* field = Field();
+        if (field && !field->IsValidChar(key)) {
+            Beep();
+            event->accept();
+            return;
+        }
+        if (key != text.front()) {
+            QKeyEvent changed(QEvent::KeyPress, event->key(), event->modifiers(), QString(key));
+            QLineEdit::keyPressEvent(&changed);
+            event->setAccepted(changed.isAccepted());
+            return;
+        }
+    }
+    QLineEdit::keyPressEvent(event);
+}
+
+} // namespace widgets

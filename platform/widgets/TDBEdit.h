@@ -1,0 +1,91 @@
+#pragma once
+// TDBEdit: a data-aware edit bound to one field of a data source's dataset.
+//
+// - It shows the field's Text in the current record (empty for null) and
+//   follows the record as the dataset moves or changes.
+// - Typing changes only the edit's text; the first change puts the dataset
+//   into edit state through the data source. Characters the field cannot hold
+//   (TField::IsValidChar) are refused with a beep. The text is limited to
+//   MaxLength characters and, for a string field, to the field's size; a
+//   longer stored value is still shown whole.
+// - A changed text is written into the field when the edit loses the focus to
+//   another control of its window, and when the data source asks for it
+//   (UpdateData, sent by Post). A text the field refuses is reported in the
+//   general error box and the focus stays on (returns to) the edit.
+// - Esc restores the text from the field and does nothing else.
+
+#include "platform/data/DataSource.h"
+
+#include <QLineEdit>
+#include <QPointer>
+
+#include <functional>
+#include <vector>
+
+namespace data {
+class TDataSet;
+class TField;
+} // namespace data
+
+namespace widgets {
+
+enum class TEditCharCase { ecNormal, ecUpperCase, ecLowerCase };
+
+class TDBEdit : public QLineEdit {
+    Q_OBJECT
+public:
+    explicit TDBEdit(QWidget* parent = nullptr);
+    ~TDBEdit() override;
+
+    data::TDataSource* DataSource() const { return m_dataSource; }
+    void setDataSource(data::TDataSource* source);
+    const QString& DataField() const { return m_dataField; }
+    void setDataField(const QString& fieldName);
+    // The bound field object; nullptr when the dataset has none of that name.
+    data::TField* Field() const;
+
+    // Most characters the edit takes; 0: no limit of its own.
+    int MaxLength() const { return m_maxLength; }
+    void setMaxLength(int length) { m_maxLength = length; }
+    TEditCharCase CharCase() const { return m_charCase; }
+    void setCharCase(TEditCharCase charCase);
+
+    // Whether the text was changed by the user since it was last taken from
+    // or written into the field.
+    bool Modified() const { return m_modified; }
+
+    // Writes a changed text into the field; throws what the field throws
+    // (the text and the modified state stay).
+    void UpdateRecord();
+    // Takes the text from the field again.
+    void Reset();
+
+    // Each typed character (Enter as '\r', Esc as 27) before the edit acts
+    // on it; setting it to QChar() swallows it. An exception leaving the
+    // handler is shown in the general error box.
+    std::function<void(QChar& key)> OnKeyPress;
+
+protected:
+    void keyPressEvent(QKeyEvent* event) override;
+    void focusOutEvent(QFocusEvent* event) override;
+
+private:
+    void dataChange(data::TField* field);
+    void loadFromField();
+    void userEdited(const QString& text);
+    void updateData();
+    void refuseAndKeepFocus();
+    int effectiveLimit() const;
+
+    QPointer<data::TDataSource> m_dataSource;
+    QString m_dataField;
+    int m_maxLength = 0;
+    TEditCharCase m_charCase = TEditCharCase::ecNormal;
+    bool m_modified = false;
+    bool m_loading = false;
+    bool m_startingEdit = false;
+    QString m_lastText;
+    std::vector<QMetaObject::Connection> m_sourceConnections;
+};
+
+} // namespace widgets
