@@ -74,8 +74,11 @@ class TestProgram : public QObject {
 
 private slots:
     void startsWithDefaultTables();
+    void realProgramKeepsRunning();
     void startupFailure_data();
     void startupFailure();
+    void handlerErrorsShowTheGeneralBox_data();
+    void handlerErrorsShowTheGeneralBox();
     void endingDropsPendingChanges_data();
     void endingDropsPendingChanges();
 };
@@ -93,6 +96,23 @@ void TestProgram::startsWithDefaultTables() {
     QVERIFY(r.has(QStringLiteral("CREATED QRListForm 1")));
     QVERIFY(r.has(QStringLiteral("CREATED Form2 1")));
     QVERIFY(r.has(QStringLiteral("MAINWINDOW_SHOWN 1")));
+}
+
+// The program file itself (no hooks): it starts on the default tables and
+// stays in its message loop until it is ended.
+void TestProgram::realProgramKeepsRunning() {
+    ZeltFixture zelt;
+    QVERIFY(zelt.isValid());
+    QProcess p;
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert(QStringLiteral("DESKDB_CONFIG"), zelt.configPath());
+    env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
+    p.setProcessEnvironment(env);
+    p.start(QStringLiteral(VARNEL_PROGRAM), {});
+    QVERIFY(p.waitForStarted());
+    QVERIFY2(!p.waitForFinished(1500), qPrintable(p.readAllStandardError()));
+    p.kill();
+    p.waitForFinished();
 }
 
 void TestProgram::startupFailure_data() {
@@ -190,6 +210,40 @@ void TestProgram::startupFailure() {
     if (!expected.endsWith(QLatin1Char('.')))
         expected += QLatin1Char('.');
     QCOMPARE(text[1], expected);
+}
+
+void TestProgram::handlerErrorsShowTheGeneralBox_data() {
+    QTest::addColumn<QString>("scenario");
+    QTest::addColumn<QString>("text"); // empty: no box at all
+    QTest::newRow("error") << "handler-error"
+                           << "40000 is not a valid value for field 'Nomeropory'. The allowed "
+                              "range is -32768 to 32767.";
+    QTest::newRow("silent abort") << "handler-abort" << "";
+}
+
+void TestProgram::handlerErrorsShowTheGeneralBox() {
+    QFETCH(QString, scenario);
+    QFETCH(QString, text);
+    ZeltFixture zelt;
+    QVERIFY(zelt.isValid());
+    const int line = zelt.addSection(QStringLiteral("Участок"));
+    zelt.addSupport(fixtures::Support(line, 1.0, 1));
+
+    const RunResult r = runProgram(zelt, scenario);
+    QCOMPARE(r.exitCode, 0);
+    // The program goes on after the box.
+    QVERIFY(r.has(QStringLiteral("RUNNING 1")));
+    if (text.isEmpty()) {
+        QVERIFY(r.boxes.isEmpty());
+        return;
+    }
+    QCOMPARE(r.boxes.size(), 1);
+    const QJsonObject box = r.boxes.first();
+    // Titled with the program file's name: "Varnel".
+    QCOMPARE(box[QStringLiteral("title")].toString(), QStringLiteral("Varnel"));
+    QCOMPARE(box[QStringLiteral("text")].toString(), text);
+    QCOMPARE(box[QStringLiteral("icon")].toInt(), int(widgets::MessageIcon::Stop));
+    QCOMPARE(box[QStringLiteral("buttons")].toArray(), QJsonArray{QStringLiteral("OK")});
 }
 
 void TestProgram::endingDropsPendingChanges_data() {

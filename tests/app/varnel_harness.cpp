@@ -13,6 +13,7 @@
 #include "dialog/Form2.h"
 #include "platform/data/Field.h"
 #include "platform/data/Table.h"
+#include "platform/rtl/Exceptions.h"
 #include "platform/widgets/MessageDlg.h"
 #include "register/Form1.h"
 #include "report/QRListForm.h"
@@ -56,6 +57,19 @@ void runScenario(const QByteArray& scenario) {
             Form1->N4->trigger();
         else
             Form1->close();
+    } else if (scenario == "handler-error" || scenario == "handler-abort") {
+        // An error leaving a handler of the running program, then the end.
+        const bool abort = scenario == "handler-abort";
+        QTimer::singleShot(0, qApp, [abort] {
+            if (abort)
+                rtl::Abort();
+            Form1->Table1->Edit();
+            Form1->Table1Nomeropory->setAsInteger(40000);
+        });
+        QTimer::singleShot(0, qApp, [] {
+            writeLine(QByteArray("RUNNING ") + (Form1 && Form1->isVisible() ? "1" : "0"));
+            QCoreApplication::quit();
+        });
     } else if (scenario == "exit-new-section") {
         Form1->Table2->Append();
         Form1->Table2Line->setAsString(QStringLiteral("Новый"));
