@@ -3,7 +3,7 @@
 // Each phase runs through the data layer (TTable, field objects, durable
 // commit included) and as a baseline doing the same reads or writes with one
 // prepared statement in one SQLite transaction, on an identical copy of the
-// tables, in the same run. Printed: both times and their ratio (best of
+// tables, in the same run; the baseline goes straight to SQLite's C API. Printed: both times and their ratio (best of
 // several rounds).
 
 #include "platform/data/Table.h"
@@ -15,6 +15,8 @@
 #include <QSqlDatabase>
 #include <QSqlError>
 #include <QSqlQuery>
+
+#include <sqlite3.h>
 
 #include <algorithm>
 #include <cstdio>
@@ -126,6 +128,18 @@ std::map<QString, double> runLayer()
 }
 
 // ---- the baseline: one prepared statement in one transaction ---------------
+// Straight on SQLite's C API: the cheapest way to do the same work.
+
+struct Stmt {
+    sqlite3_stmt* st = nullptr;
+    Stmt(sqlite3* db, const char* sql) { sqlite3_prepare_v2(db, sql, -1, &st, nullptr); }
+    ~Stmt() { sqlite3_finalize(st); }
+    void step()
+    {
+        sqlite3_step(st);
+        sqlite3_reset(st);
+    }
+};
 
 std::map<QString, double> runBaseline()
 {
@@ -133,86 +147,73 @@ std::map<QString, double> runBaseline()
     fixtures::TempDatabase db;
     const int section = db.addSection(QStringLiteral("bench"));
     fill(db, section);
-    const QString name = QStringLiteral("baseline");
+    const QByteArray path = db.tablePath(QStringLiteral("base_zelt.db")).toUtf8();
+    std::vector<qint64> ids;
+    sqlite3* c = nullptr;
     {
-        std::vector<qint64> ids;
-        {
-            Timer t;
-            QSqlDatabase c = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), name);
-            c.setDatabaseName(db.tablePath(QStringLiteral("base_zelt.db")));
-            c.open();
-            QSqlQuery q(c);
-            q.exec(QStringLiteral("PRAGMA synchronous=NORMAL"));
-            q.setForwardOnly(true);
-            q.prepare(QStringLiteral("SELECT I, Kilometr, Nomeropory, \"Index\", Tipopory, R_opory, U_izmer, U_ras, "
-                                     "I_opory, Line FROM records WHERE Line = ? ORDER BY Line, Kilometr"));
-            q.addBindValue(section);
-            q.exec();
-            while (q.next()) {
-                ids.push_back(q.value(0).toLongLong());
-                for (int k = 1; k < 10; ++k)
-                    (void)q.value(k);
-            }
-            out[QStringLiteral("1 open + RecordCount")] = t.ms();
+        Timer t;
+        sqlite3_open_v2(path.constData(), &c, SQLITE_OPEN_READWRITE, nullptr);
+        sqlite3_exec(c, "PRAGMA synchronous=NORMAL", nullptr, nullptr, nullptr);
+        Stmt q(c, "SELECT rowid, Kilometr, Nomeropory, \"Index\", Tipopory, R_opory, U_izmer, U_ras, I_opory, Line "
+                  "FROM records WHERE Line = ? ORDER BY Line, Kilometr, rowid");
+        sqlite3_bind_int(q.st, 1, section);
+        while (sqlite3_step(q.st) == SQLITE_ROW) {
+            ids.push_back(sqlite3_column_int64(q.st, 0));
+            for (int k = 1; k < 10; ++k)
+                (void)sqlite3_column_double(q.st, k);
         }
-        QSqlDatabase c = QSqlDatabase::database(name);
-        {
-            Timer t;
-            QSqlQuery q(c);
-            q.setForwardOnly(true);
-            q.prepare(QStringLiteral("SELECT Kilometr FROM records WHERE Line = ? ORDER BY Line, Kilometr"));
-            q.addBindValue(section);
-            q.exec();
-            double sum = 0;
-            while (q.next())
-                sum += q.value(0).toDouble();
-            out[QStringLiteral("2 walk with Next")] = t.ms();
-        }
-        {
-            Timer t;
-            QSqlQuery q(c);
-            q.exec(QStringLiteral("BEGIN IMMEDIATE"));
-            q.prepare(QStringLiteral("UPDATE records SET U_ras = ? WHERE I = ?"));
-            int i = 0;
-            for (qint64 id : ids) {
-                q.bindValue(0, i++ * 0.5);
-                q.bindValue(1, id);
-                q.exec();
-            }
-            q.exec(QStringLiteral("COMMIT"));
-            out[QStringLiteral("3 Edit+Post")] = t.ms();
-        }
-        {
-            Timer t;
-            QSqlQuery q(c);
-            q.exec(QStringLiteral("BEGIN IMMEDIATE"));
-            q.prepare(QStringLiteral("INSERT INTO records (Kilometr, Nomeropory, Tipopory, Line) VALUES (?, ?, ?, ?)"));
-            for (int i = 0; i < kSupports; ++i) {
-                q.bindValue(0, 50.0 + i * 0.001);
-                q.bindValue(1, i % 30000);
-                q.bindValue(2, QStringLiteral("СО"));
-                q.bindValue(3, section);
-                q.exec();
-                ids.push_back(q.lastInsertId().toLongLong());
-            }
-            q.exec(QStringLiteral("COMMIT"));
-            out[QStringLiteral("4 Append+Post")] = t.ms();
-        }
-        {
-            Timer t;
-            QSqlQuery q(c);
-            q.exec(QStringLiteral("BEGIN IMMEDIATE"));
-            q.prepare(QStringLiteral("DELETE FROM records WHERE I = ?"));
-            for (qint64 id : ids) {
-                q.bindValue(0, id);
-                q.exec();
-            }
-            q.exec(QStringLiteral("COMMIT"));
-            out[QStringLiteral("5 Delete to empty")] = t.ms();
-        }
-        c.close();
+        out[QStringLiteral("1 open + RecordCount")] = t.ms();
     }
-    QSqlDatabase::removeDatabase(name);
+    {
+        Timer t;
+        Stmt q(c, "SELECT Kilometr FROM records WHERE Line = ? ORDER BY Line, Kilometr, rowid");
+        sqlite3_bind_int(q.st, 1, section);
+        double sum = 0;
+        while (sqlite3_step(q.st) == SQLITE_ROW)
+            sum += sqlite3_column_double(q.st, 0);
+        out[QStringLiteral("2 walk with Next")] = t.ms();
+    }
+    {
+        Timer t;
+        sqlite3_exec(c, "BEGIN IMMEDIATE", nullptr, nullptr, nullptr);
+        Stmt q(c, "UPDATE records SET U_ras = ? WHERE rowid = ?");
+        int i = 0;
+        for (qint64 id : ids) {
+            sqlite3_bind_double(q.st, 1, i++ * 0.5);
+            sqlite3_bind_int64(q.st, 2, id);
+            q.step();
+        }
+        sqlite3_exec(c, "COMMIT", nullptr, nullptr, nullptr);
+        out[QStringLiteral("3 Edit+Post")] = t.ms();
+    }
+    {
+        Timer t;
+        sqlite3_exec(c, "BEGIN IMMEDIATE", nullptr, nullptr, nullptr);
+        Stmt q(c, "INSERT INTO records (Kilometr, Nomeropory, Tipopory, Line) VALUES (?, ?, ?, ?)");
+        const QString type = QStringLiteral("СО");
+        for (int i = 0; i < kSupports; ++i) {
+            sqlite3_bind_double(q.st, 1, 50.0 + i * 0.001);
+            sqlite3_bind_int(q.st, 2, i % 30000);
+            sqlite3_bind_text16(q.st, 3, type.utf16(), int(type.size() * 2), SQLITE_TRANSIENT);
+            sqlite3_bind_int(q.st, 4, section);
+            q.step();
+            ids.push_back(sqlite3_last_insert_rowid(c));
+        }
+        sqlite3_exec(c, "COMMIT", nullptr, nullptr, nullptr);
+        out[QStringLiteral("4 Append+Post")] = t.ms();
+    }
+    {
+        Timer t;
+        sqlite3_exec(c, "BEGIN IMMEDIATE", nullptr, nullptr, nullptr);
+        Stmt q(c, "DELETE FROM records WHERE rowid = ?");
+        for (qint64 id : ids) {
+            sqlite3_bind_int64(q.st, 1, id);
+            q.step();
+        }
+        sqlite3_exec(c, "COMMIT", nullptr, nullptr, nullptr);
+        out[QStringLiteral("5 Delete to empty")] = t.ms();
+    }
+    sqlite3_close(c);
     return out;
 }
 

@@ -183,9 +183,16 @@ bool TDataSet::passesFilter(const Record& record) const
 
 int TDataSet::insertPosition(const Record& record) const
 {
-    const auto it = std::upper_bound(m_view.begin(), m_view.end(), record,
-                                     [this](const Record& a, const Record& b) { return CompareRecords(a, b) < 0; });
-    return int(it - m_view.begin());
+    // The first position whose record sorts after this one.
+    std::size_t lo = 0, hi = m_view.size();
+    while (lo < hi) {
+        const std::size_t mid = (lo + hi) / 2;
+        if (CompareRecords(record, m_view[mid]) < 0)
+            hi = mid;
+        else
+            lo = mid + 1;
+    }
+    return int(lo);
 }
 
 void TDataSet::rebuildView(std::vector<Record> records)
@@ -195,9 +202,10 @@ void TDataSet::rebuildView(std::vector<Record> records)
     for (Record& r : records)
         if (passesFilter(r))
             kept.push_back(std::move(r));
-    std::sort(kept.begin(), kept.end(),
-              [this](const Record& a, const Record& b) { return CompareRecords(a, b) < 0; });
-    m_view.assign(std::make_move_iterator(kept.begin()), std::make_move_iterator(kept.end()));
+    const auto less = [this](const Record& a, const Record& b) { return CompareRecords(a, b) < 0; };
+    if (!std::is_sorted(kept.begin(), kept.end(), less))
+        std::sort(kept.begin(), kept.end(), less);
+    m_view.assign(std::move(kept));
     m_current = m_view.empty() ? -1 : 0;
     m_bof = true;
     m_eof = m_view.empty();
@@ -454,13 +462,13 @@ void TDataSet::Post()
             m_view[i] = std::move(record);
             oldPosition = -2; // stays put
         } else {
-            m_view.erase(m_view.begin() + m_current);
+            m_view.erase(size_t(m_current));
         }
     }
     if (oldPosition != -2) {
         if (belongs) {
             const int at = insertPosition(record);
-            m_view.insert(m_view.begin() + at, std::move(record));
+            m_view.insert(size_t(at), std::move(record));
             m_current = at;
         } else {
             m_current = std::min(oldPosition, int(m_view.size()) - 1);
@@ -520,7 +528,7 @@ void TDataSet::Delete()
         DatabaseError(QStringLiteral("Cannot modify a read-only dataset"));
     BeforeCurrentRecordChange();
     InternalDelete(m_view[size_t(m_current)]);
-    m_view.erase(m_view.begin() + m_current);
+    m_view.erase(size_t(m_current));
     if (m_current >= int(m_view.size()))
         m_current = int(m_view.size()) - 1;
     m_eof = m_bof = m_view.empty();

@@ -16,6 +16,7 @@
 // - Errors about the dataset itself begin with its Name() and a colon.
 
 #include "platform/data/Field.h"
+#include "platform/data/GapVector.h"
 
 #include <QList>
 #include <QObject>
@@ -23,7 +24,6 @@
 #include <QString>
 #include <QVariant>
 
-#include <deque>
 #include <functional>
 #include <memory>
 #include <vector>
@@ -230,7 +230,7 @@ private:
     std::vector<QPointer<TDataSource>> m_dataSources;
 
     TDataSetState m_state = TDataSetState::dsInactive;
-    std::deque<Record> m_view;      // the view, in order
+    GapVector<Record> m_view;       // the view, in order
     int m_current = -1;             // index into m_view of the current record; -1 when empty
     Record m_buffer;                // pending record in edit / insert state
     int m_insertAt = -1;            // view row a pending new record shows at

@@ -243,7 +243,11 @@ std::vector<TDataSet::Record> TTable::InternalLoad()
         for (int f : m_rangeFields)
             rangeColumns.push_back(m_columns[size_t(f)]);
     }
-    std::vector<deskdb::Row> rows = m_table->select(m_columns, rangeColumns, m_range);
+    // Read in index order, so the view rarely needs sorting.
+    std::vector<int> orderColumns;
+    for (int f : m_orderFields)
+        orderColumns.push_back(m_columns[size_t(f)]);
+    std::vector<deskdb::Row> rows = m_table->select(m_columns, rangeColumns, m_range, orderColumns);
     records.reserve(rows.size());
     for (deskdb::Row& row : rows)
         records.push_back(Record{row.rowid, std::move(row.values)});

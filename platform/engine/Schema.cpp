@@ -107,6 +107,8 @@ TableDef TableDef::fromJson(const QByteArray& json)
     const QJsonValue fields = root.value(QLatin1String("fields"));
     if (!fields.isArray() || fields.toArray().isEmpty())
         badDefinition(QStringLiteral("no fields"));
+    if (fields.toArray().size() > 64)
+        badDefinition(QStringLiteral("more than 64 fields"));
     QSet<QString> seen;
     for (const QJsonValue& v : fields.toArray()) {
         const QJsonObject f = v.toObject();

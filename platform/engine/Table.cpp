@@ -8,6 +8,7 @@
 #include <QDir>
 #include <QFileInfo>
 #include <QSqlDriver>
+#include <QSqlQuery>
 #include <QSqlError>
 #include <QUrl>
 #include <QtDebug>
@@ -95,7 +96,8 @@ Table::~Table()
         else
             qWarning("%s", qPrintable(e.message()));
     }
-    m_statements.clear();
+    m_statements.clear(); // finalized before the connection closes
+    m_handle = nullptr;
     if (m_db.isValid())
         m_db.close();
     m_db = QSqlDatabase();
@@ -181,6 +183,12 @@ void Table::openConnection()
     if (columns != declared)
         notATable(QStringLiteral("its fields do not match its definition"));
 
+    const QVariant handle = m_db.driver()->handle();
+    if (handle.isValid() && qstrcmp(handle.typeName(), "sqlite3*") == 0)
+        m_handle = *static_cast<sqlite3* const*>(handle.data());
+    if (!m_handle)
+        EngineError(ErrIo, QStringLiteral("Cannot open table %1: no SQLite connection").arg(m_path));
+
     if (!m_readOnly) {
         q.exec(QStringLiteral("PRAGMA journal_mode=WAL"));
         q.finish();
@@ -206,49 +214,76 @@ const IndexDef& Table::index(const QString& name) const
     return *def;
 }
 
-QSqlQuery& Table::statement(const QString& key, const std::function<QString()>& makeSql)
+namespace {
+
+// Resets a statement when the step that used it is over.
+struct ResetGuard {
+    sqlite3_stmt* st;
+    ~ResetGuard() { sqlite3_reset(st); }
+};
+
+} // namespace
+
+void Table::StatementDeleter::operator()(sqlite3_stmt* st) const
+{
+    sqlite3_finalize(st);
+}
+
+sqlite3_stmt* Table::statement(const QString& key, const std::function<QString()>& makeSql)
 {
     auto it = m_statements.find(key);
-    if (it == m_statements.end()) {
-        auto query = std::make_unique<QSqlQuery>(m_db);
-        query->setForwardOnly(true);
-        if (!query->prepare(makeSql()))
-            failStatement(*query, QStringLiteral("prepare"));
-        it = m_statements.emplace(key, std::move(query)).first;
+    if (it != m_statements.end())
+        return it->second.get();
+    const QByteArray sql = makeSql().toUtf8();
+    sqlite3_stmt* st = nullptr;
+    const int rc = sqlite3_prepare_v3(m_handle, sql.constData(), int(sql.size()), SQLITE_PREPARE_PERSISTENT, &st, nullptr);
+    if (rc != SQLITE_OK) {
+        sqlite3_finalize(st);
+        fail(rc, QStringLiteral("prepare"));
     }
-    return *it->second;
+    m_statements.emplace(key, Statement(st));
+    return st;
 }
 
-QVariant Table::bindValue(int column, const QVariant& value) const
+void Table::bind(sqlite3_stmt* st, int position, int column, const QVariant& value) const
 {
-    if (!value.isValid() || value.isNull())
-        return QVariant();
+    if (!value.isValid() || value.isNull()) {
+        sqlite3_bind_null(st, position);
+        return;
+    }
     switch (m_def.fields[column].kind) {
-    case FieldKind::String:
-        return value.toString();
+    case FieldKind::String: {
+        const QString text = value.toString();
+        sqlite3_bind_text16(st, position, text.utf16(), int(text.size() * 2), SQLITE_TRANSIENT);
+        break;
+    }
     case FieldKind::Float:
-        return value.toDouble();
+        sqlite3_bind_double(st, position, value.toDouble());
+        break;
     default:
-        return value.toLongLong();
+        sqlite3_bind_int64(st, position, value.toLongLong());
+        break;
     }
 }
 
-QVariant Table::readValue(int column, const QVariant& value) const
+QVariant Table::column(sqlite3_stmt* st, int index, int column) const
 {
-    if (value.isNull())
+    if (sqlite3_column_type(st, index) == SQLITE_NULL)
         return QVariant();
     switch (m_def.fields[column].kind) {
-    case FieldKind::String:
-        return value.toString();
+    case FieldKind::String: {
+        const auto* text = static_cast<const QChar*>(sqlite3_column_text16(st, index));
+        return QString(text, sqlite3_column_bytes16(st, index) / 2);
+    }
     case FieldKind::Float:
-        return value.toDouble();
+        return sqlite3_column_double(st, index);
     default:
-        return QVariant(static_cast<int>(value.toLongLong()));
+        return static_cast<int>(sqlite3_column_int64(st, index));
     }
 }
 
 std::vector<Row> Table::select(const std::vector<int>& columns, const std::vector<int>& rangeColumns,
-                               const QVariantList& rangeValues)
+                               const QVariantList& rangeValues, const std::vector<int>& orderColumns)
 {
     QString key = QStringLiteral("S");
     for (int c : columns)
@@ -256,7 +291,10 @@ std::vector<Row> Table::select(const std::vector<int>& columns, const std::vecto
     key += QLatin1Char('|');
     for (int c : rangeColumns)
         key += QLatin1Char(',') + QString::number(c);
-    QSqlQuery& q = statement(key, [&] {
+    key += QLatin1Char('|');
+    for (int c : orderColumns)
+        key += QLatin1Char(',') + QString::number(c);
+    sqlite3_stmt* st = statement(key, [&] {
         QStringList names;
         names << QStringLiteral("rowid");
         for (int c : columns)
@@ -267,32 +305,38 @@ std::vector<Row> Table::select(const std::vector<int>& columns, const std::vecto
             where << quoted(m_def.fields[c].name) + QStringLiteral(" = ?");
         if (!where.isEmpty())
             sql += QStringLiteral(" WHERE ") + where.join(QStringLiteral(" AND "));
+        QStringList order;
+        for (int c : orderColumns)
+            order << quoted(m_def.fields[c].name);
+        order << QStringLiteral("rowid");
+        sql += QStringLiteral(" ORDER BY ") + order.join(QStringLiteral(", "));
         return sql;
     });
+    ResetGuard guard{st};
     for (int i = 0; i < int(rangeColumns.size()); ++i)
-        q.bindValue(i, bindValue(rangeColumns[i], rangeValues.value(i)));
-    if (!q.exec())
-        failStatement(q, QStringLiteral("read"));
+        bind(st, i + 1, rangeColumns[size_t(i)], rangeValues.value(i));
     std::vector<Row> rows;
     const int n = int(columns.size());
-    while (q.next()) {
+    int rc;
+    while ((rc = sqlite3_step(st)) == SQLITE_ROW) {
         Row row;
-        row.rowid = q.value(0).toLongLong();
-        row.values.reserve(n);
+        row.rowid = sqlite3_column_int64(st, 0);
+        row.values.reserve(size_t(n));
         for (int i = 0; i < n; ++i)
-            row.values.push_back(readValue(columns[i], q.value(i + 1)));
+            row.values.push_back(column(st, i + 1, columns[size_t(i)]));
         rows.push_back(std::move(row));
     }
-    q.finish();
+    if (rc != SQLITE_DONE)
+        fail(rc, QStringLiteral("read"));
     return rows;
 }
 
 void Table::checkRow(const std::vector<int>& columns, const std::vector<QVariant>& values, bool inserting) const
 {
-    std::vector<bool> given(m_def.fields.size(), false);
+    std::vector<bool> given(size_t(m_def.fields.size()), false);
     for (size_t i = 0; i < columns.size(); ++i) {
         const FieldDef& f = m_def.fields[columns[i]];
-        given[columns[i]] = true;
+        given[size_t(columns[i])] = true;
         const QVariant& v = values[i];
         const bool isNull = !v.isValid() || v.isNull();
         if (f.kind == FieldKind::AutoInc)
@@ -323,35 +367,25 @@ void Table::checkRow(const std::vector<int>& columns, const std::vector<QVariant
     }
     if (inserting)
         for (int i = 0; i < m_def.fields.size(); ++i)
-            if (!given[i] && m_def.fields[i].required && m_def.fields[i].kind != FieldKind::AutoInc)
+            if (!given[size_t(i)] && m_def.fields[i].required && m_def.fields[i].kind != FieldKind::AutoInc)
                 EngineError(ErrFieldRequired, QStringLiteral("Field value required: %1").arg(m_def.fields[i].name));
 }
 
 bool Table::sqliteInTransaction() const
 {
-    const QVariant handle = m_db.driver()->handle();
-    if (handle.isValid() && qstrcmp(handle.typeName(), "sqlite3*") == 0) {
-        sqlite3* db = *static_cast<sqlite3* const*>(handle.data());
-        if (db)
-            return sqlite3_get_autocommit(db) == 0;
-    }
-    return m_inTransaction;
+    return m_handle && sqlite3_get_autocommit(m_handle) == 0;
 }
 
-void Table::handleLostTransaction()
+void Table::fail(int rc, const QString& what)
 {
+    const QString message = QString::fromUtf8(sqlite3_errmsg(m_handle));
+    const bool hadTransaction = m_inTransaction;
     if (m_inTransaction && !sqliteInTransaction()) {
+        // SQLite undid the whole transaction (disk full, I/O error ...).
         m_inTransaction = false;
         emit reverted();
     }
-}
-
-void Table::failStatement(const QSqlQuery& query, const QString& what)
-{
-    const QSqlError error = query.lastError();
-    const bool hadTransaction = m_inTransaction;
-    handleLostTransaction();
-    const int code = nativeCode(error);
+    const int code = rc & 0xff;
     QString text;
     ErrorCode engineCode = ErrIo;
     if (code == SQLITE_BUSY || code == SQLITE_LOCKED) {
@@ -364,7 +398,7 @@ void Table::failStatement(const QSqlQuery& query, const QString& what)
         text = QStringLiteral("Table is damaged: %1").arg(m_path);
         engineCode = ErrTableDamaged;
     } else {
-        text = QStringLiteral("Cannot %1 table %2: %3").arg(what, m_path, errorText(error));
+        text = QStringLiteral("Cannot %1 table %2: %3").arg(what, m_path, message);
     }
     if (hadTransaction && !m_inTransaction)
         text += QStringLiteral(" (changes not yet stored were undone)");
@@ -377,12 +411,14 @@ void Table::beginWrite()
         EngineError(ErrReadOnly, QStringLiteral("Table is read only: %1").arg(m_path));
     if (m_inTransaction)
         return;
-    QSqlQuery& q = statement(QStringLiteral("BEGIN"), [] { return QStringLiteral("BEGIN IMMEDIATE"); });
-    if (!q.exec()) {
-        const int code = nativeCode(q.lastError());
+    sqlite3_stmt* st = statement(QStringLiteral("BEGIN"), [] { return QStringLiteral("BEGIN IMMEDIATE"); });
+    ResetGuard guard{st};
+    const int rc = sqlite3_step(st);
+    if (rc != SQLITE_DONE) {
+        const int code = rc & 0xff;
         if (code == SQLITE_BUSY || code == SQLITE_LOCKED)
             EngineError(ErrBusy, QStringLiteral("Table is busy: another program is writing to %1").arg(m_path));
-        failStatement(q, QStringLiteral("write to"));
+        fail(rc, QStringLiteral("write to"));
     }
     m_inTransaction = true;
 }
@@ -416,16 +452,19 @@ void Table::flush()
 {
     if (!m_inTransaction)
         return;
-    QSqlQuery& q = statement(QStringLiteral("COMMIT"), [] { return QStringLiteral("COMMIT"); });
-    if (q.exec()) {
+    sqlite3_stmt* st = statement(QStringLiteral("COMMIT"), [] { return QStringLiteral("COMMIT"); });
+    int rc;
+    {
+        ResetGuard guard{st};
+        rc = sqlite3_step(st);
+    }
+    if (rc == SQLITE_DONE) {
         m_inTransaction = false;
         return;
     }
-    const QString text = errorText(q.lastError());
-    if (sqliteInTransaction()) {
-        QSqlQuery rollback(m_db);
-        rollback.exec(QStringLiteral("ROLLBACK"));
-    }
+    const QString text = QString::fromUtf8(sqlite3_errmsg(m_handle));
+    if (sqliteInTransaction())
+        sqlite3_exec(m_handle, "ROLLBACK", nullptr, nullptr, nullptr);
     m_inTransaction = false;
     emit reverted();
     EngineError(ErrIo, QStringLiteral("Cannot store the changes to %1: %2").arg(m_path, text));
@@ -457,22 +496,33 @@ void Table::setCommitErrorHandler(std::function<void(const QString&)> handler)
     commitErrorHandler() = std::move(handler);
 }
 
+bool Table::rowExists(qint64 rowid)
+{
+    sqlite3_stmt* st = statement(QStringLiteral("E"), [] {
+        return QStringLiteral("SELECT 1 FROM %1 WHERE rowid = ?").arg(storage::kRecords);
+    });
+    ResetGuard guard{st};
+    sqlite3_bind_int64(st, 1, rowid);
+    return sqlite3_step(st) == SQLITE_ROW;
+}
+
 qint64 Table::insert(const std::vector<int>& columns, std::vector<QVariant>& values)
 {
     checkRow(columns, values, true);
     beginWrite();
-    QString key = QStringLiteral("I");
+    // Only the columns that hold a value are named; the others are null.
     std::vector<int> used;
+    quint64 mask = 0;
     for (size_t i = 0; i < columns.size(); ++i) {
-        if (m_def.fields[columns[i]].kind == FieldKind::AutoInc)
+        if (m_def.fields[columns[i]].kind == FieldKind::AutoInc || !values[i].isValid() || values[i].isNull())
             continue;
         used.push_back(int(i));
-        key += QLatin1Char(',') + QString::number(columns[i]);
+        mask |= quint64(1) << columns[i];
     }
-    QSqlQuery& q = statement(key, [&] {
+    sqlite3_stmt* st = statement(QLatin1Char('I') + QString::number(mask, 16), [&] {
         QStringList names, marks;
         for (int i : used) {
-            names << quoted(m_def.fields[columns[i]].name);
+            names << quoted(m_def.fields[columns[size_t(i)]].name);
             marks << QStringLiteral("?");
         }
         if (names.isEmpty())
@@ -480,11 +530,15 @@ qint64 Table::insert(const std::vector<int>& columns, std::vector<QVariant>& val
         return QStringLiteral("INSERT INTO %1 (%2) VALUES (%3)")
             .arg(storage::kRecords, names.join(QStringLiteral(", ")), marks.join(QStringLiteral(", ")));
     });
-    for (int b = 0; b < int(used.size()); ++b)
-        q.bindValue(b, bindValue(columns[used[b]], values[used[b]]));
-    if (!q.exec())
-        failStatement(q, QStringLiteral("write to"));
-    const qint64 rowid = q.lastInsertId().toLongLong();
+    {
+        ResetGuard guard{st};
+        for (int b = 0; b < int(used.size()); ++b)
+            bind(st, b + 1, columns[size_t(used[size_t(b)])], values[size_t(used[size_t(b)])]);
+        const int rc = sqlite3_step(st);
+        if (rc != SQLITE_DONE)
+            fail(rc, QStringLiteral("write to"));
+    }
+    const qint64 rowid = sqlite3_last_insert_rowid(m_handle);
     for (size_t i = 0; i < columns.size(); ++i)
         if (m_def.fields[columns[i]].kind == FieldKind::AutoInc)
             values[i] = QVariant(static_cast<int>(rowid));
@@ -496,58 +550,64 @@ void Table::update(qint64 rowid, const std::vector<int>& columns, const std::vec
                    const std::vector<QVariant>& after)
 {
     checkRow(columns, after, false);
-    beginWrite();
-    QString key = QStringLiteral("U");
+    // Only the changed columns are written; all of them must still hold what was read.
     std::vector<int> set;
+    quint64 setMask = 0, allMask = 0;
     for (size_t i = 0; i < columns.size(); ++i) {
-        key += QLatin1Char(',') + QString::number(columns[i]);
-        if (m_def.fields[columns[i]].kind != FieldKind::AutoInc)
+        allMask |= quint64(1) << columns[i];
+        if (m_def.fields[columns[i]].kind == FieldKind::AutoInc)
+            continue;
+        const bool beforeNull = !before[i].isValid() || before[i].isNull();
+        const bool afterNull = !after[i].isValid() || after[i].isNull();
+        if (beforeNull != afterNull || (!afterNull && before[i] != after[i])) {
             set.push_back(int(i));
+            setMask |= quint64(1) << columns[i];
+        }
     }
-    QSqlQuery& q = statement(key, [&] {
+    if (set.empty())
+        return; // nothing of ours to store
+    beginWrite();
+    const QString key = QLatin1Char('U') + QString::number(setMask, 16) + QLatin1Char('/') + QString::number(allMask, 16);
+    sqlite3_stmt* st = statement(key, [&] {
         QStringList assignments, checks;
         for (int i : set)
-            assignments << quoted(m_def.fields[columns[i]].name) + QStringLiteral(" = ?");
+            assignments << quoted(m_def.fields[columns[size_t(i)]].name) + QStringLiteral(" = ?");
         for (int c : columns)
             checks << quoted(m_def.fields[c].name) + QStringLiteral(" IS ?");
-        if (assignments.isEmpty())
-            assignments << QStringLiteral("rowid = rowid");
         return QStringLiteral("UPDATE %1 SET %2 WHERE rowid = ? AND %3")
             .arg(storage::kRecords, assignments.join(QStringLiteral(", ")), checks.join(QStringLiteral(" AND ")));
     });
-    int b = 0;
-    for (int i : set)
-        q.bindValue(b++, bindValue(columns[i], after[i]));
-    q.bindValue(b++, rowid);
-    for (size_t i = 0; i < columns.size(); ++i)
-        q.bindValue(b++, bindValue(columns[i], before[i]));
-    if (!q.exec())
-        failStatement(q, QStringLiteral("write to"));
-    const int changed = q.numRowsAffected();
+    int changed;
+    {
+        ResetGuard guard{st};
+        int b = 1;
+        for (int i : set)
+            bind(st, b++, columns[size_t(i)], after[size_t(i)]);
+        sqlite3_bind_int64(st, b++, rowid);
+        for (size_t i = 0; i < columns.size(); ++i)
+            bind(st, b++, columns[i], before[i]);
+        const int rc = sqlite3_step(st);
+        if (rc != SQLITE_DONE)
+            fail(rc, QStringLiteral("write to"));
+        changed = sqlite3_changes(m_handle);
+    }
+    afterWrite();
     if (changed == 0) {
-        QSqlQuery& exists = statement(QStringLiteral("E"), [] {
-            return QStringLiteral("SELECT 1 FROM %1 WHERE rowid = ?").arg(storage::kRecords);
-        });
-        exists.bindValue(0, rowid);
-        const bool present = exists.exec() && exists.next();
-        exists.finish();
-        afterWrite();
-        if (present)
+        if (rowExists(rowid))
             EngineError(ErrRecordChanged,
                         QStringLiteral("Couldn't perform the edit because another user changed the record."));
         EngineError(ErrRecordDeleted,
                     QStringLiteral("Couldn't perform the edit because another user deleted the record."));
     }
-    afterWrite();
 }
 
 void Table::remove(qint64 rowid, const std::vector<int>& columns, const std::vector<QVariant>& before)
 {
     beginWrite();
-    QString key = QStringLiteral("D");
+    quint64 mask = 0;
     for (int c : columns)
-        key += QLatin1Char(',') + QString::number(c);
-    QSqlQuery& q = statement(key, [&] {
+        mask |= quint64(1) << c;
+    sqlite3_stmt* st = statement(QLatin1Char('D') + QString::number(mask, 16), [&] {
         QStringList checks;
         for (int c : columns)
             checks << quoted(m_def.fields[c].name) + QStringLiteral(" IS ?");
@@ -556,27 +616,22 @@ void Table::remove(qint64 rowid, const std::vector<int>& columns, const std::vec
             sql += QStringLiteral(" AND ") + checks.join(QStringLiteral(" AND "));
         return sql;
     });
-    int b = 0;
-    q.bindValue(b++, rowid);
-    for (size_t i = 0; i < columns.size(); ++i)
-        q.bindValue(b++, bindValue(columns[i], before[i]));
-    if (!q.exec())
-        failStatement(q, QStringLiteral("write to"));
-    if (q.numRowsAffected() == 0) {
-        QSqlQuery& exists = statement(QStringLiteral("E"), [] {
-            return QStringLiteral("SELECT 1 FROM %1 WHERE rowid = ?").arg(storage::kRecords);
-        });
-        exists.bindValue(0, rowid);
-        const bool present = exists.exec() && exists.next();
-        exists.finish();
-        afterWrite();
-        // A record another program deleted is gone as asked; one it changed is kept.
-        if (present)
-            EngineError(ErrRecordChanged,
-                        QStringLiteral("Couldn't perform the edit because another user changed the record."));
-        return;
+    int changed;
+    {
+        ResetGuard guard{st};
+        sqlite3_bind_int64(st, 1, rowid);
+        for (size_t i = 0; i < columns.size(); ++i)
+            bind(st, int(i) + 2, columns[i], before[i]);
+        const int rc = sqlite3_step(st);
+        if (rc != SQLITE_DONE)
+            fail(rc, QStringLiteral("write to"));
+        changed = sqlite3_changes(m_handle);
     }
     afterWrite();
+    // A record another program deleted is gone as asked; one it changed is kept.
+    if (changed == 0 && rowExists(rowid))
+        EngineError(ErrRecordChanged,
+                    QStringLiteral("Couldn't perform the edit because another user changed the record."));
 }
 
 } // namespace deskdb

@@ -25,12 +25,14 @@
 #include <map>
 #include <QObject>
 #include <QSqlDatabase>
-#include <QSqlQuery>
 #include <QVariant>
 
 #include <functional>
 #include <memory>
 #include <vector>
+
+struct sqlite3;
+struct sqlite3_stmt;
 
 namespace deskdb {
 
@@ -59,9 +61,10 @@ public:
     // Throws "Index does not exist" when the index is neither declared nor present in the file.
     const IndexDef& index(const QString& name) const;
 
-    // Rows whose range columns equal the values (all rows when none), any order.
+    // Rows whose range columns equal the values (all rows when none), ordered
+    // by the order columns and then the row id.
     std::vector<Row> select(const std::vector<int>& columns, const std::vector<int>& rangeColumns,
-                            const QVariantList& rangeValues);
+                            const QVariantList& rangeValues, const std::vector<int>& orderColumns = {});
     // Stores a new row; the auto-increment field is given by the table (its value
     // in `values` is ignored and set). Returns the row id.
     qint64 insert(const std::vector<int>& columns, std::vector<QVariant>& values);
@@ -97,13 +100,20 @@ private:
     void beginWrite();
     void afterWrite();
     void checkRow(const std::vector<int>& columns, const std::vector<QVariant>& values, bool inserting) const;
-    QSqlQuery& statement(const QString& key, const std::function<QString()>& makeSql);
-    [[noreturn]] void failStatement(const QSqlQuery& query, const QString& what);
-    void handleLostTransaction();
+    // Record statements go to SQLite's C API on the connection Qt Sql opened:
+    // QSqlQuery's per-value binding costs more than the statements themselves.
+    sqlite3_stmt* statement(const QString& key, const std::function<QString()>& makeSql);
+    [[noreturn]] void fail(int rc, const QString& what);
     bool sqliteInTransaction() const;
+    bool rowExists(qint64 rowid);
     void queuedCommit();
-    QVariant bindValue(int column, const QVariant& value) const;
-    QVariant readValue(int column, const QVariant& value) const;
+    void bind(sqlite3_stmt* st, int position, int column, const QVariant& value) const;
+    QVariant column(sqlite3_stmt* st, int index, int column) const;
+
+    struct StatementDeleter {
+        void operator()(sqlite3_stmt* st) const;
+    };
+    using Statement = std::unique_ptr<sqlite3_stmt, StatementDeleter>;
 
     QString m_path;
     QString m_connectionName;
@@ -112,7 +122,8 @@ private:
     bool m_readOnly = false;
     bool m_inTransaction = false;
     bool m_commitQueued = false;
-    std::map<QString, std::unique_ptr<QSqlQuery>> m_statements;
+    sqlite3* m_handle = nullptr;
+    std::map<QString, Statement> m_statements;
 };
 
 } // namespace deskdb
