@@ -4,7 +4,9 @@
 
 DataSetReportSource::DataSetReportSource(data::TDataSet* dataSet) : m_dataSet(dataSet) {}
 
-data::TDataSet* DataSetReportSource::DataSet() const { return m_dataSet.data(); }
+data::TDataSet* DataSetReportSource::DataSet() const {
+    return m_dataSet.data();
+}
 
 void DataSetReportSource::First() {
     if (m_dataSet)
@@ -16,7 +18,9 @@ void DataSetReportSource::Next() {
         m_dataSet->Next();
 }
 
-bool DataSetReportSource::Eof() const { return !m_dataSet || m_dataSet->Eof(); }
+bool DataSetReportSource::Eof() const {
+    return !m_dataSet || m_dataSet->Eof();
+}
 
 QString DataSetReportSource::FieldText(const QString& fieldName) const {
     if (!m_dataSet)

@@ -127,7 +127,9 @@ TQRListForm::TQRListForm(data::TDataSet* table1, QWidget* parent)
 
 TQRListForm::~TQRListForm() = default;
 
-data::TDataSet* TQRListForm::DataSet() const { return m_source->DataSet(); }
+data::TDataSet* TQRListForm::DataSet() const {
+    return m_source->DataSet();
+}
 
 void TQRListForm::createComponents() {
     QuickRep1 = new TQuickRep(this);

@@ -137,8 +137,9 @@ void drawBaseline(const std::vector<LayoutPage>& pages, const QString& file) {
                 } else {
                     painter.fillRect(r, Qt::white);
                     painter.setFont(item.Font.toQFont());
-                    painter.drawText(r, int(item.Alignment) | Qt::AlignTop |
-                                            (item.WordWrap ? Qt::TextWordWrap : 0),
+                    painter.drawText(r,
+                                     int(item.Alignment) | Qt::AlignTop |
+                                         (item.WordWrap ? Qt::TextWordWrap : 0),
                                      item.Text);
                 }
             }

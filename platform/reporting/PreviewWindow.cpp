@@ -122,7 +122,8 @@ TQRPreview::TQRPreview(TQuickRep& report) : m_report(report) {
     m_setup = add(QStringLiteral("Printer setup"), QStringLiteral("PrinterSetup"),
                   [this] { setupPrinter(); });
     bar->addSeparator();
-    QAction* closeAction = add(QStringLiteral("Close"), QStringLiteral("Close"), [this] { close(); });
+    QAction* closeAction =
+        add(QStringLiteral("Close"), QStringLiteral("Close"), [this] { close(); });
 
     closeAction->setShortcut(Qt::Key_Escape);
     m_first->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_Home));
@@ -270,7 +271,9 @@ void TQRPreview::resizeEvent(QResizeEvent* event) {
 
 // ---------------------------------------------------------------------------
 
-bool TQuickRep::PreviewOpen() { return !openPreview().isNull(); }
+bool TQuickRep::PreviewOpen() {
+    return !openPreview().isNull();
+}
 
 void TQuickRep::Preview() {
     if (PreviewOpen())

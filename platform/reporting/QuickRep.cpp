@@ -13,9 +13,7 @@
 
 namespace reporting {
 
-namespace {
-
-} // namespace
+namespace {} // namespace
 
 QString ShortDateText(const QDate& date) {
     return date.toString(rtl::FormatSettings::current().ShortDateFormat);
@@ -40,7 +38,9 @@ QFont TQRFont::toQFont() const {
 
 TQRPrintable::TQRPrintable(TQRBand* band) : QObject(band) {}
 
-TQRBand* TQRPrintable::Band() const { return static_cast<TQRBand*>(parent()); }
+TQRBand* TQRPrintable::Band() const {
+    return static_cast<TQRBand*>(parent());
+}
 
 void TQRPrintable::setBounds(double left, double top, double width, double height) {
     m_rect = QRectF(left, top, width, height);
@@ -89,7 +89,9 @@ TQRShape::TQRShape(TQRBand* band) : TQRPrintable(band), m_pen(Qt::black, 1) {
 
 TQRBand::TQRBand(TQuickRep* report, TQRBandType type) : QObject(report), m_type(type) {}
 
-TQuickRep* TQRBand::Report() const { return static_cast<TQuickRep*>(parent()); }
+TQuickRep* TQRBand::Report() const {
+    return static_cast<TQuickRep*>(parent());
+}
 
 double TQRBand::Width() const {
     if (m_width > 0 || !Report())

@@ -60,7 +60,7 @@ Q_DECLARE_FLAGS(TQuickRepOptions, TQuickRepOption)
 // What an item may know about the run while it is printed.
 struct RunContext {
     int PageNumber = 1;
-    QString DateText;  // the run's date in the short date format
+    QString DateText;    // the run's date in the short date format
     bool NoData = false; // the single detail band of an empty report
 };
 
@@ -94,7 +94,7 @@ public:
 
     // The item's own font, or the band's while ParentFont is on.
     TQRFont Font() const;
-    void setFont(const TQRFont& font); // turns ParentFont off
+    void setFont(const TQRFont& font);    // turns ParentFont off
     void setFontStyle(TFontStyles style); // turns ParentFont off
     bool ParentFont() const { return m_parentFont; }
     void setParentFont(bool on) { m_parentFont = on; }
@@ -210,7 +210,10 @@ public:
     QColor Color() const { return m_color; }
     void setColor(const QColor& c) { m_color = c; }
     TQRFont Font() const;
-    void setFont(const TQRFont& f) { m_font = f; m_parentFont = false; }
+    void setFont(const TQRFont& f) {
+        m_font = f;
+        m_parentFont = false;
+    }
 
     // The band's items in creation order (which is also painting order).
     std::vector<TQRPrintable*> Items() const;
@@ -225,7 +228,7 @@ private:
 };
 
 struct TQRPage {
-    double PaperWidth = 210;  // A4 portrait, millimetres
+    double PaperWidth = 210; // A4 portrait, millimetres
     double PaperHeight = 297;
     QPageLayout::Orientation Orientation = QPageLayout::Portrait;
     double TopMargin = 12.7;

@@ -53,8 +53,7 @@ QSizeF TextExtent(const TQRFont& font, const QString& lines) {
 
 ReportLayoutRun::ReportLayoutRun(TQuickRep& report) : m_report(report) {}
 
-bool ReportLayoutRun::Execute(const TQuickRep::PageSink& sink,
-                              const TQuickRep::RowHook& afterRow) {
+bool ReportLayoutRun::Execute(const TQuickRep::PageSink& sink, const TQuickRep::RowHook& afterRow) {
     m_sink = &sink;
     m_context = RunContext{};
     m_context.DateText = ShortDateText(QDate::currentDate());
@@ -73,8 +72,7 @@ bool ReportLayoutRun::Execute(const TQuickRep::PageSink& sink,
     const TQRBand* detail = m_report.Band(TQRBandType::rbDetail);
     const TQRBand* footer = m_report.Band(TQRBandType::rbPageFooter);
     const TQRPage& paper = m_report.Page();
-    const double bottom =
-        paper.Length() - paper.BottomMargin - (footer ? footer->Height() : 0.0);
+    const double bottom = paper.Length() - paper.BottomMargin - (footer ? footer->Height() : 0.0);
 
     startPage(false);
     if (title)

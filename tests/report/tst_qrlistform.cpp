@@ -26,8 +26,8 @@ using namespace reporting;
 namespace {
 
 const QString kTitle = QString::fromUtf8(kReportTitleText);
-const QStringList kHeadings{"№ опоры", "Тип опоры", "Пикетаж", "U измереное",
-                            "U расчетное", "R опоры", "I опоры"};
+const QStringList kHeadings{"№ опоры",     "Тип опоры", "Пикетаж", "U измереное",
+                            "U расчетное", "R опоры",   "I опоры"};
 
 // The main window's two tables as it declares them, owned by a window named
 // Form1 so that the report form finds its Table1 by name.
@@ -78,7 +78,9 @@ struct MainTables {
     }
 };
 
-QString today() { return QDate::currentDate().toString("dd.MM.yyyy"); }
+QString today() {
+    return QDate::currentDate().toString("dd.MM.yyyy");
+}
 
 fixtures::Support support(int line, int no, double km, std::optional<double> current,
                           const QString& index = {}) {
@@ -177,10 +179,10 @@ void TestQRListForm::emptyViewPrintsOneFramedEmptyRow() {
     form.QRLabel8->setCaption(kTitle + "Пустой");
     const QStringList pages = printToPdf(form, m_dir.filePath("empty.pdf"));
     QCOMPARE(pages.size(), 1);
-    QCOMPARE(fixture::simplifiedLines(pages[0]),
-             (QStringList{"Отчет от " + today(), "Оценка опасности электрокоррозии",
-                          "арматуры железобетонных опор контактной сети", "по участку Пустой",
-                          "1"}));
+    QCOMPARE(
+        fixture::simplifiedLines(pages[0]),
+        (QStringList{"Отчет от " + today(), "Оценка опасности электрокоррозии",
+                     "арматуры железобетонных опор контактной сети", "по участку Пустой", "1"}));
 
     // The framed row right below the title: seven cells, nothing in them.
     const auto layout = form.QuickRep1->Prepare();

@@ -61,7 +61,7 @@ void TestReportLayout::pageBreaking_data() {
     QTest::newRow("two pages full") << 89 << std::vector<int>{42, 47};
     QTest::newRow("three pages") << 90 << std::vector<int>{42, 47, 1};
     QTest::newRow("many") << 1000 << std::vector<int>{42, 47, 47, 47, 47, 47, 47, 47, 47, 47, 47,
-                                                       47, 47, 47, 47, 47, 47, 47, 47, 47, 47, 18};
+                                                      47, 47, 47, 47, 47, 47, 47, 47, 47, 47, 18};
 }
 
 void TestReportLayout::pageBreaking() {
@@ -152,7 +152,8 @@ void TestReportLayout::emptyData() {
 void TestReportLayout::firstHeaderAndLastFooterOptions_data() {
     QTest::addColumn<int>("options");
     QTest::addColumn<std::vector<int>>("firstHeaderLastFooter"); // per page: header, footer
-    QTest::newRow("both") << int(FirstPageHeader | LastPageFooter) << std::vector<int>{1, 1, 1, 1, 1, 1};
+    QTest::newRow("both") << int(FirstPageHeader | LastPageFooter)
+                          << std::vector<int>{1, 1, 1, 1, 1, 1};
     QTest::newRow("none") << 0 << std::vector<int>{0, 1, 1, 1, 1, 0};
     QTest::newRow("header only") << int(FirstPageHeader) << std::vector<int>{1, 1, 1, 1, 1, 0};
     QTest::newRow("footer only") << int(LastPageFooter) << std::vector<int>{0, 1, 1, 1, 1, 1};

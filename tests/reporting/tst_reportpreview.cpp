@@ -108,7 +108,7 @@ void TestReportPreview::builtPageByPageAndClosableWhileBuilding() {
         QVERIFY(!p->Complete());
         QVERIFY(!p->PrintAction()->isEnabled());
         QVERIFY(!p->PrinterSetupAction()->isEnabled());
-        QCOMPARE(p->PageCount(), 2); // 42 + 47 rows done
+        QCOMPARE(p->PageCount(), 2);   // 42 + 47 rows done
         QCOMPARE(p->CurrentPage(), 1); // the first page is already on show
         QVERIFY(p->findChild<QProgressBar*>("Progress")->isVisible());
         QCOMPARE(p->findChild<QLabel*>("StatusText")->text(), QStringLiteral("Generating page 3"));

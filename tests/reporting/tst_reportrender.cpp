@@ -158,7 +158,8 @@ void TestReportRender::printerPageRangeAndCopies() {
     ListingReport r(&data);
     QPrinter printer(QPrinter::HighResolution);
     printer.setOutputFormat(QPrinter::PdfFormat);
-    const QString file = m_dir.filePath(QStringLiteral("printed-%1.pdf").arg(QTest::currentDataTag()));
+    const QString file =
+        m_dir.filePath(QStringLiteral("printed-%1.pdf").arg(QTest::currentDataTag()));
     printer.setOutputFileName(file);
     if (from) {
         printer.setPrintRange(QPrinter::PageRange);
