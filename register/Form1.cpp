@@ -3,8 +3,8 @@
 #include "platform/data/DataSource.h"
 #include "platform/data/Field.h"
 #include "platform/data/Table.h"
-#include "platform/widgets/TDBGrid.h"
 #include "platform/widgets/Fonts.h"
+#include "platform/widgets/TDBGrid.h"
 
 #include <QEvent>
 #include <QGuiApplication>
@@ -25,9 +25,8 @@ namespace {
 // ---------------------------------------------------------------------------
 
 // Where a field object is kept on the form; its type is the field object's class.
-using FieldSlot =
-    std::variant<data::TAutoIncField* TForm1::*, data::TSmallintField* TForm1::*,
-                 data::TStringField* TForm1::*, data::TFloatField* TForm1::*>;
+using FieldSlot = std::variant<data::TAutoIncField * TForm1::*, data::TSmallintField * TForm1::*,
+                               data::TStringField * TForm1::*, data::TFloatField * TForm1::*>;
 
 struct FieldDecl {
     FieldSlot slot;
@@ -118,7 +117,7 @@ struct GridDecl {
     widgets::TDBGrid* Ui::Form1Layout::*grid;
     data::TDataSource* TForm1::*dataSource;
     widgets::TDBGridOptions options;
-    QColor color;           // background where there is no cell
+    QColor color;                      // background where there is no cell
     std::optional<QColor> columnColor; // cell background of every column; none: the grid's
     FontDecl font;
     QMenu* Ui::Form1Layout::*popupMenu;
@@ -224,7 +223,8 @@ void TForm1::createDataObjects() {
             std::visit(
                 [&](auto slot) {
                     using Field = std::remove_pointer_t<decltype(memberType(slot))>;
-                    Field* field = table->template AddField<Field>(QLatin1String(f.fieldName), f.size);
+                    Field* field =
+                        table->template AddField<Field>(QLatin1String(f.fieldName), f.size);
                     field->setObjectName(QLatin1String(f.objectName));
                     field->setRequired(f.required);
                     field->setReadOnly(f.readOnly);
@@ -274,7 +274,8 @@ void TForm1::applyFontsAndColours() {
         if (!height.isValid())
             return;
         const QFont f = w->font();
-        w->setFont(widgets::VclFont(f.family(), height.toInt(), f.bold(), f.italic(), f.underline()));
+        w->setFont(
+            widgets::VclFont(f.family(), height.toInt(), f.bold(), f.italic(), f.underline()));
     };
     apply(this);
     for (QWidget* w : findChildren<QWidget*>())

@@ -41,8 +41,8 @@ public:
     ~TForm1() override;
 
     // Datasets and data sources.
-    data::TTable* Table1 = nullptr; // supports, base_zelt.db
-    data::TTable* Table2 = nullptr; // sections, line.db
+    data::TTable* Table1 = nullptr;           // supports, base_zelt.db
+    data::TTable* Table2 = nullptr;           // sections, line.db
     data::TDataSource* DataSource1 = nullptr; // over Table1
     data::TDataSource* DataSource2 = nullptr; // over Table2; master of Table1
 

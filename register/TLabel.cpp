@@ -15,9 +15,8 @@ QString TLabel::displayText(const QString& caption) {
 }
 
 QSize TLabel::sizeHint() const {
-    const QRect bounds =
-        fontMetrics().boundingRect(QRect(0, 0, 100000, 100000), Qt::AlignLeft | Qt::AlignTop,
-                                   displayText(text()));
+    const QRect bounds = fontMetrics().boundingRect(
+        QRect(0, 0, 100000, 100000), Qt::AlignLeft | Qt::AlignTop, displayText(text()));
     const QMargins m = contentsMargins();
     return bounds.size().grownBy(m) + QSize(2 * margin(), 2 * margin());
 }

@@ -6,8 +6,8 @@
 
 #include "platform/engine/Config.h"
 #include "platform/engine/Table.h"
-#include "platform/widgets/MessageDlg.h"
 #include "platform/rtl/Exceptions.h"
+#include "platform/widgets/MessageDlg.h"
 
 #include <QJsonArray>
 #include <QJsonDocument>
@@ -120,20 +120,32 @@ void TestProgram::startupFailure_data() {
     QTest::addColumn<QString>("errorClass");
     QTest::addColumn<QString>("errorText"); // empty: the engine's text, asked of the engine
 
-    QTest::newRow("alias missing") << "no-alias" << "EDBEngineError" << "";
-    QTest::newRow("support table missing") << "no-base_zelt" << "EDBEngineError" << "";
-    QTest::newRow("section table missing") << "no-line" << "EDBEngineError" << "";
-    QTest::newRow("support field missing")
-        << "drop:base_zelt:U_ras" << "EDatabaseError" << "Table1: Field 'U_ras' not found";
-    QTest::newRow("section field missing")
-        << "drop:line:Line" << "EDatabaseError" << "Table2: Field 'Line' not found";
+    QTest::newRow("alias missing") << "no-alias"
+                                   << "EDBEngineError"
+                                   << "";
+    QTest::newRow("support table missing") << "no-base_zelt"
+                                           << "EDBEngineError"
+                                           << "";
+    QTest::newRow("section table missing") << "no-line"
+                                           << "EDBEngineError"
+                                           << "";
+    QTest::newRow("support field missing") << "drop:base_zelt:U_ras"
+                                           << "EDatabaseError"
+                                           << "Table1: Field 'U_ras' not found";
+    QTest::newRow("section field missing") << "drop:line:Line"
+                                           << "EDatabaseError"
+                                           << "Table2: Field 'Line' not found";
     QTest::newRow("support field of another type")
-        << "float:base_zelt:Nomeropory" << "EDatabaseError"
+        << "float:base_zelt:Nomeropory"
+        << "EDatabaseError"
         << "Table1: Type mismatch for field 'Nomeropory', expecting: SmallInt actual: Float";
     QTest::newRow("section name of another type")
-        << "float:line:Line" << "EDatabaseError"
+        << "float:line:Line"
+        << "EDatabaseError"
         << "Table2: Type mismatch for field 'Line', expecting: String actual: Float";
-    QTest::newRow("index i_line missing") << "no-i_line" << "EDBEngineError" << "";
+    QTest::newRow("index i_line missing") << "no-i_line"
+                                          << "EDBEngineError"
+                                          << "";
 }
 
 void TestProgram::startupFailure() {
@@ -142,7 +154,8 @@ void TestProgram::startupFailure() {
     QFETCH(QString, errorText);
 
     // "no-alias": the configuration names another alias only.
-    ZeltFixture zelt(setup == QLatin1String("no-alias") ? QStringLiteral("other") : QStringLiteral("zelt"));
+    ZeltFixture zelt(setup == QLatin1String("no-alias") ? QStringLiteral("other")
+                                                        : QStringLiteral("zelt"));
     QVERIFY(zelt.isValid());
     deskdb::TableDef line = ZeltFixture::definition(QStringLiteral("line.db"));
     deskdb::TableDef support = ZeltFixture::definition(QStringLiteral("base_zelt.db"));
@@ -177,9 +190,12 @@ void TestProgram::startupFailure() {
         if (setup == QLatin1String("no-alias"))
             errorText = engineError([] { deskdb::AliasFolder(QStringLiteral("zelt")); });
         else if (setup == QLatin1String("no-line"))
-            errorText = engineError([] { deskdb::Table::Open(QStringLiteral("zelt"), QStringLiteral("line.db")); });
+            errorText = engineError(
+                [] { deskdb::Table::Open(QStringLiteral("zelt"), QStringLiteral("line.db")); });
         else if (setup == QLatin1String("no-base_zelt"))
-            errorText = engineError([] { deskdb::Table::Open(QStringLiteral("zelt"), QStringLiteral("base_zelt.db")); });
+            errorText = engineError([] {
+                deskdb::Table::Open(QStringLiteral("zelt"), QStringLiteral("base_zelt.db"));
+            });
         else
             errorText = engineError([] {
                 deskdb::Table::Open(QStringLiteral("zelt"), QStringLiteral("base_zelt.db"))
@@ -218,7 +234,8 @@ void TestProgram::handlerErrorsShowTheGeneralBox_data() {
     QTest::newRow("error") << "handler-error"
                            << "40000 is not a valid value for field 'Nomeropory'. The allowed "
                               "range is -32768 to 32767.";
-    QTest::newRow("silent abort") << "handler-abort" << "";
+    QTest::newRow("silent abort") << "handler-abort"
+                                  << "";
 }
 
 void TestProgram::handlerErrorsShowTheGeneralBox() {

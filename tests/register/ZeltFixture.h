@@ -17,7 +17,8 @@ public:
     using fixtures::TempDatabase::TempDatabase;
 
     static deskdb::TableDef definition(const QString& tableName) {
-        const QString json = QString(tableName).replace(QLatin1String(".db"), QLatin1String(".json"));
+        const QString json =
+            QString(tableName).replace(QLatin1String(".db"), QLatin1String(".json"));
         return deskdb::TableDef::fromJsonFile(QDir(definitionsFolder()).filePath(json));
     }
 

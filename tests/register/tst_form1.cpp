@@ -73,7 +73,7 @@ void TestForm1::init() {
         return;
     m_line1 = m_zelt->addSection(QStringLiteral("Ружино - Лазо"));
     m_line2 = m_zelt->addSection(QStringLiteral("Перегон 12345678 АБВ")); // 20 characters
-    m_line3 = m_zelt->addSection(QString()); // no name
+    m_line3 = m_zelt->addSection(QString());                              // no name
     addSupport(m_line1, 0.5, 2, 12.0);
     addSupport(m_line1, 0.56, 4, {});
     addSupport(m_line1, 0.62, 6, 15.5);
@@ -179,7 +179,8 @@ void TestForm1::menus_data() {
     QTest::newRow("menu bar") << "MainMenu1" << QStringList{"N3=Файл", "N5=Таблица", "N9=Фильтр"};
     QTest::newRow("Файл") << "N3Menu" << QStringList{"N10=Печать", "N16=-", "N4=Выход"};
     QTest::newRow("Таблица") << "N5Menu"
-                             << QStringList{"N6=Заполнить...", "N7=Очистить...", "N17=-", "N8=Расчитать"};
+                             << QStringList{"N6=Заполнить...", "N7=Очистить...", "N17=-",
+                                            "N8=Расчитать"};
     QTest::newRow("Фильтр") << "N9Menu" << QStringList{"N14=Опоры с I>40 мА", "N13=Фильтровать..."};
     QTest::newRow("support grid") << "PopupMenu1"
                                   << QStringList{"N1=Добавить опору", "N12=Редактировать опору",
@@ -261,8 +262,9 @@ void TestForm1::hiddenPagesAndFilterPanel() {
 
     // The filter panel: six rows, all off.
     QCOMPARE(form->GroupBox1->geometry(), QRect(1, 1, 446, 211));
-    const QStringList entries{"нет", "по номеру", "по типу", "по пикетажу", "по U расчетному",
-                              "по R опоры", "по I опоры"};
+    const QStringList entries{"нет",         "по номеру",       "по типу",
+                              "по пикетажу", "по U расчетному", "по R опоры",
+                              "по I опоры"};
     const QList<QComboBox*> choosers{form->ComboBox3, form->ComboBox4, form->ComboBox5,
                                      form->ComboBox6, form->ComboBox7, form->ComboBox8};
     const QList<QLineEdit*> edits{form->Edit9,  form->Edit10, form->Edit11, form->Edit12,
@@ -361,7 +363,8 @@ void TestForm1::rightClickSelectsRow() {
     QCOMPARE(table->RecNo(), row + 1);
     QTRY_VERIFY(menu->isVisible());
     if (sectionGrid)
-        QCOMPARE(form->Label25->text(), QStringLiteral("Таблица опор участка Перегон 12345678 АБВ"));
+        QCOMPARE(form->Label25->text(),
+                 QStringLiteral("Таблица опор участка Перегон 12345678 АБВ"));
     else
         QCOMPARE(form->Table1Nomeropory->AsInteger(), 6);
     menu->close();
