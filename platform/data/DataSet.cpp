@@ -444,12 +444,17 @@ void TDataSet::Post()
         notifyDataChange(nullptr);
         return;
     }
-    Record record = m_buffer;
+    Record record = std::move(m_buffer);
     int oldPosition = inserting ? m_insertAt : m_current;
-    if (inserting)
-        InternalInsert(record);
-    else
-        InternalUpdate(m_view[size_t(m_current)], record);
+    try {
+        if (inserting)
+            InternalInsert(record);
+        else
+            InternalUpdate(m_view[size_t(m_current)], record);
+    } catch (...) {
+        m_buffer = std::move(record); // the record stays pending
+        throw;
+    }
 
     // The stored record takes its place in the order, or leaves the view.
     const bool belongs = InRange(record) && passesFilter(record);
@@ -604,15 +609,17 @@ void TDataSet::removeDataSource(TDataSource* source)
 
 void TDataSet::CurrentRecordChanged()
 {
-    for (const auto& source : std::vector<QPointer<TDataSource>>(m_dataSources))
-        if (source)
+    // By index: a receiver may bind or unbind data sources meanwhile.
+    for (size_t i = 0; i < m_dataSources.size(); ++i)
+        if (TDataSource* source = m_dataSources[i])
             source->masterChanged();
 }
 
 void TDataSet::BeforeCurrentRecordChange()
 {
-    for (const auto& source : std::vector<QPointer<TDataSource>>(m_dataSources))
-        if (source)
+    // By index: a receiver may bind or unbind data sources meanwhile.
+    for (size_t i = 0; i < m_dataSources.size(); ++i)
+        if (TDataSource* source = m_dataSources[i])
             source->masterAboutToChange();
 }
 
@@ -634,8 +641,9 @@ void TDataSet::notifyDataChange(TField* field)
 {
     if (m_disableCount > 0)
         return;
-    for (const auto& source : std::vector<QPointer<TDataSource>>(m_dataSources))
-        if (source)
+    // By index: a receiver may bind or unbind data sources meanwhile.
+    for (size_t i = 0; i < m_dataSources.size(); ++i)
+        if (TDataSource* source = m_dataSources[i])
             emit source->DataChange(field);
 }
 
@@ -643,8 +651,9 @@ void TDataSet::notifyStateChange()
 {
     if (m_disableCount > 0)
         return;
-    for (const auto& source : std::vector<QPointer<TDataSource>>(m_dataSources))
-        if (source)
+    // By index: a receiver may bind or unbind data sources meanwhile.
+    for (size_t i = 0; i < m_dataSources.size(); ++i)
+        if (TDataSource* source = m_dataSources[i])
             emit source->StateChange();
 }
 
@@ -652,8 +661,9 @@ void TDataSet::notifyViewChange()
 {
     if (m_disableCount > 0)
         return;
-    for (const auto& source : std::vector<QPointer<TDataSource>>(m_dataSources))
-        if (source)
+    // By index: a receiver may bind or unbind data sources meanwhile.
+    for (size_t i = 0; i < m_dataSources.size(); ++i)
+        if (TDataSource* source = m_dataSources[i])
             emit source->ViewChange();
 }
 
@@ -661,8 +671,9 @@ void TDataSet::notifyUpdateData()
 {
     if (m_disableCount > 0)
         return;
-    for (const auto& source : std::vector<QPointer<TDataSource>>(m_dataSources))
-        if (source)
+    // By index: a receiver may bind or unbind data sources meanwhile.
+    for (size_t i = 0; i < m_dataSources.size(); ++i)
+        if (TDataSource* source = m_dataSources[i])
             emit source->UpdateData();
 }
 

@@ -333,10 +333,10 @@ std::vector<Row> Table::select(const std::vector<int>& columns, const std::vecto
 
 void Table::checkRow(const std::vector<int>& columns, const std::vector<QVariant>& values, bool inserting) const
 {
-    std::vector<bool> given(size_t(m_def.fields.size()), false);
+    quint64 given = 0;
     for (size_t i = 0; i < columns.size(); ++i) {
         const FieldDef& f = m_def.fields[columns[i]];
-        given[size_t(columns[i])] = true;
+        given |= quint64(1) << columns[i];
         const QVariant& v = values[i];
         const bool isNull = !v.isValid() || v.isNull();
         if (f.kind == FieldKind::AutoInc)
@@ -367,7 +367,7 @@ void Table::checkRow(const std::vector<int>& columns, const std::vector<QVariant
     }
     if (inserting)
         for (int i = 0; i < m_def.fields.size(); ++i)
-            if (!given[size_t(i)] && m_def.fields[i].required && m_def.fields[i].kind != FieldKind::AutoInc)
+            if (!(given & (quint64(1) << i)) && m_def.fields[i].required && m_def.fields[i].kind != FieldKind::AutoInc)
                 EngineError(ErrFieldRequired, QStringLiteral("Field value required: %1").arg(m_def.fields[i].name));
 }
 
