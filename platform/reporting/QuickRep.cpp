@@ -5,6 +5,7 @@
 #include "platform/rtl/Regional.h"
 
 #include <QDate>
+#include <QFile>
 #include <QPagedPaintDevice>
 #include <QPainter>
 #include <QPrintDialog>
@@ -206,6 +207,10 @@ bool TQuickRep::PrintTo(QPagedPaintDevice& device, const RowHook& afterRow) {
         if (printer)
             printer->abort();
         painter.end();
+        // A stopped printout to a file leaves no partial document behind.
+        if (printer && printer->outputFormat() == QPrinter::PdfFormat &&
+            !printer->outputFileName().isEmpty())
+            QFile::remove(printer->outputFileName());
         return false;
     }
     for (int copy = 1; copy < copies; ++copy)

@@ -15,6 +15,8 @@
 #include <QPrintDialog>
 #include <QPrinter>
 #include <QProgressBar>
+#include <QProgressDialog>
+#include <QPushButton>
 #include <QSpinBox>
 #include <QTemporaryDir>
 #include <QTest>
@@ -36,6 +38,7 @@ private slots:
     void builtPageByPageAndClosableWhileBuilding();
     void onlyOnePreviewAtATime();
     void printRunsAgainOverCurrentDataAndKeepsSettings();
+    void printingCanBeCancelled();
     void errorWhileBuildingClosesPreviewAndPropagates();
 
 private:
@@ -196,6 +199,37 @@ void TestReportPreview::printRunsAgainOverCurrentDataAndKeepsSettings() {
     });
     r.report.Preview();
     QVERIFY(!QFile::exists(third));
+}
+
+void TestReportPreview::printingCanBeCancelled() {
+    ListSource data = ListSource::numbered(300);
+    ListingReport r(&data);
+    const QString file = m_dir.filePath("cancelled.pdf");
+    r.report.Printer().setOutputFileName(file);
+    bool cancelled = false;
+    whenPreviewComplete([&](TQRPreview* p) {
+        data.nextCalls = 0;
+        data.onNext = [&](int pos) {
+            if (pos != 50)
+                return;
+            for (QWidget* w : QApplication::topLevelWidgets())
+                if (auto* d = qobject_cast<QProgressDialog*>(w);
+                    d && d->isVisible() && d->windowTitle() == "Printing progress") {
+                    QCOMPARE(d->findChild<QPushButton*>()->text(), QStringLiteral("Cancel"));
+                    d->cancel();
+                    cancelled = true;
+                }
+        };
+        fixture::answerPrintDialog();
+        p->PrintAction()->trigger();
+        data.onNext = {};
+        QVERIFY(p->PrintAction()->isEnabled()); // usable again afterwards
+        p->close();
+    });
+    r.report.Preview();
+    QVERIFY(cancelled);
+    QVERIFY(data.nextCalls < 60);
+    QVERIFY(!QFile::exists(file)); // no partial document
 }
 
 void TestReportPreview::errorWhileBuildingClosesPreviewAndPropagates() {
