@@ -1,15 +1,67 @@
 #pragma once
-// The support record dialog. For now only its shell: created hidden at start,
-// after the main window, and shown modally when called.
+// The support record dialog: six data-aware edits over the current support of
+// the main window's support table, a confirm button that checks, stores and
+// recalculates the section, and a cancel button.
+//
+// The dialog keeps no data of its own. It gets what it uses of the main
+// window from its creator: the support data source (the edits' source, whose
+// dataset is the support table that the dialog stores or cancels) and the
+// recalculation menu action, which the save triggers after storing. The
+// caller sets the captions and puts the support table into insert or edit
+// state before ShowModal().
+
+#include "ui_Form2.h"
 
 #include <QDialog>
+#include <QPointer>
 
-class TForm2 : public QDialog {
+class QAction;
+class QChar;
+
+namespace data {
+class TDataSet;
+class TDataSource;
+} // namespace data
+
+class TForm2 : public QDialog, public Ui::Form2Layout {
     Q_OBJECT
 
 public:
-    explicit TForm2(QWidget* parent = nullptr);
+    explicit TForm2(data::TDataSource* dataSource1 = nullptr, QAction* n8 = nullptr,
+                    QWidget* parent = nullptr);
     ~TForm2() override;
+
+    // The main window's support data source; the six edits are bound to it.
+    data::TDataSource* DataSource1() const { return m_dataSource1; }
+    void setDataSource1(data::TDataSource* dataSource1);
+    // The main window's recalculation menu action, clicked by the save.
+    QAction* N8() const { return m_n8; }
+    void setN8(QAction* n8) { m_n8 = n8; }
+
+    // Shows the dialog modally; returns when it has closed.
+    int ShowModal();
+
+    // Handlers.
+    void FormShow();
+    void DBEdit1KeyPress(QChar& key);
+    void Button1Click();
+    void Button2Click();
+
+    // A close that does not come from the two buttons (the system's close
+    // key, reject()) is the cancel.
+    void reject() override;
+
+protected:
+    void showEvent(QShowEvent* event) override;
+    void keyPressEvent(QKeyEvent* event) override;
+
+private:
+    // The support table: the data source's dataset.
+    data::TDataSet* table1() const;
+    void centreOnDesktop();
+
+    QPointer<data::TDataSource> m_dataSource1;
+    QPointer<QAction> m_n8;
 };
 
 // The support record dialog, created at start after the main window and the report form.
