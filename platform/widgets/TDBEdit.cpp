@@ -23,17 +23,30 @@ class MousePressSwallower : public QObject {
 public:
     explicit MousePressSwallower(QWidget* keep) : QObject(qApp), m_keep(keep) {
         qApp->installEventFilter(this);
-        QTimer::singleShot(0, this, [this] { deleteLater(); });
+        QTimer::singleShot(0, this, [this] { done(); });
     }
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override {
-        if (event->type() != QEvent::MouseButtonPress &&
-            event->type() != QEvent::MouseButtonDblClick)
+        if (m_done || (event->type() != QEvent::MouseButtonPress &&
+                       event->type() != QEvent::MouseButtonDblClick))
             return false;
         auto* w = qobject_cast<QWidget*>(watched);
-        return w && w != m_keep;
+        if (!w || w == m_keep)
+            return false;
+        done(); // only the press that moved the focus
+        return true;
     }
+
+private:
+    void done() {
+        if (m_done)
+            return;
+        m_done = true;
+        qApp->removeEventFilter(this);
+        deleteLater();
+    }
+    bool m_done = false;
 
 private:
     QPointer<QWidget> m_keep;
@@ -48,7 +61,10 @@ bool leavesWithinWindow(Qt::FocusReason reason) {
 
 TDBEdit::TDBEdit(QWidget* parent) : QLineEdit(parent) {
     connect(this, &QLineEdit::textEdited, this, [this](const QString& text) { userEdited(text); });
-    connect(this, &QLineEdit::textChanged, this, [this](const QString& text) { m_lastText = text; });
+    // The text before a user's change. textEdited comes before textChanged,
+    // whose argument can be stale when the handler corrected the text: read
+    // the text itself.
+    connect(this, &QLineEdit::textChanged, this, [this] { m_lastText = text(); });
 }
 
 TDBEdit::~TDBEdit() {
@@ -148,6 +164,7 @@ void TDBEdit::userEdited(const QString& edited) {
         setCursorPosition(std::min<int>(cursor, text.size()));
         m_loading = false;
     }
+    m_lastText = text;
     if (text == before)
         return;
     if (!m_modified) {
@@ -195,10 +212,11 @@ void TDBEdit::updateData() {
     }
 }
 
-void TDBEdit::refuseAndKeepFocus() {
+void TDBEdit::refuseAndKeepFocus(bool byMouse) {
     selectAll();
     setFocus(Qt::OtherFocusReason);
-    new MousePressSwallower(this);
+    if (byMouse)
+        new MousePressSwallower(this);
 }
 
 void TDBEdit::focusOutEvent(QFocusEvent* event) {
@@ -211,7 +229,7 @@ void TDBEdit::focusOutEvent(QFocusEvent* event) {
     try {
         UpdateRecord();
     } catch (...) {
-        refuseAndKeepFocus();
+        refuseAndKeepFocus(event->reason() == Qt::MouseFocusReason);
         HandleException();
     }
 }

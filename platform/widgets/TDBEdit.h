@@ -74,7 +74,7 @@ private:
     void loadFromField();
     void userEdited(const QString& text);
     void updateData();
-    void refuseAndKeepFocus();
+    void refuseAndKeepFocus(bool byMouse);
     int effectiveLimit() const;
 
     QPointer<data::TDataSource> m_dataSource;

@@ -1,0 +1,338 @@
+// The data-aware edit over the real support table: texts of the field,
+// following the record, refused characters with a beep, length limits and
+// upper case, writing on focus loss and on Post, refused texts keeping the
+// focus, Esc.
+
+#include "GridFixture.h"
+
+#include "platform/rtl/Exceptions.h"
+#include "platform/widgets/MessageDlg.h"
+#include "platform/widgets/TDBEdit.h"
+
+#include <QClipboard>
+#include <QDialog>
+#include <QHBoxLayout>
+#include <QPushButton>
+
+using namespace widgets;
+using testing::Row;
+using testing::Tables;
+
+namespace {
+
+// The six edits of the support record dialog and its confirm button.
+class EditDialog : public QDialog {
+public:
+    explicit EditDialog(data::TDataSource* source) {
+        auto* layout = new QHBoxLayout(this);
+        const struct {
+            const char* field;
+            int maxLength;
+            bool upper;
+        } edits[] = {{"Nomeropory", 3, false}, {"Index", 0, true},   {"Tipopory", 0, false},
+                     {"Kilometr", 0, false},   {"U_izmer", 0, false}, {"R_opory", 0, false}};
+        for (const auto& e : edits) {
+            auto* edit = new TDBEdit(this);
+            edit->setObjectName(QLatin1String(e.field));
+            edit->setMaxLength(e.maxLength);
+            if (e.upper)
+                edit->setCharCase(TEditCharCase::ecUpperCase);
+            edit->setDataField(QLatin1String(e.field));
+            edit->setDataSource(source);
+            layout->addWidget(edit);
+            this->edits.push_back(edit);
+        }
+        button = new QPushButton("Сохранить", this);
+        button->setAutoDefault(false);
+        layout->addWidget(button);
+        connect(button, &QPushButton::clicked, this, [this] { ++clicks; });
+        resize(700, 60);
+    }
+    TDBEdit* edit(const char* field) const { return findChild<TDBEdit*>(QLatin1String(field)); }
+    bool showActive() {
+        show();
+        activateWindow();
+        return QTest::qWaitForWindowActive(this);
+    }
+
+    std::vector<TDBEdit*> edits;
+    QPushButton* button;
+    int clicks = 0;
+};
+
+const std::vector<Row> kTwo = {{1.0, 1, 10.0, 200.0}, {1.25, 2, 20.0, 1234.5}};
+
+} // namespace
+
+class TestDBEdit : public QObject {
+    Q_OBJECT
+private slots:
+    void showsAndFollowsTheRecord();
+    void refusesCharactersWithBeep_data();
+    void refusesCharactersWithBeep();
+    void limitsAndUpperCase();
+    void writesOnFocusLossOnly();
+    void refusedTextKeepsFocus_data();
+    void refusedTextKeepsFocus();
+    void postTakesFocusedText();
+    void escapeRestoresText();
+    void keyPressHook();
+};
+
+void TestDBEdit::showsAndFollowsTheRecord() {
+    Tables tables(kTwo);
+    EditDialog dialog(tables.t->DataSource1);
+    QCOMPARE(dialog.edit("Nomeropory")->text(), QString("1"));
+    QCOMPARE(dialog.edit("Kilometr")->text(), QString("1.000"));
+    QCOMPARE(dialog.edit("R_opory")->text(), QString(" 200.0"));
+    QCOMPARE(dialog.edit("U_izmer")->text(), QString()); // null: no measurement
+    tables.t->Table1->Next();
+    QCOMPARE(dialog.edit("Nomeropory")->text(), QString("2"));
+    QCOMPARE(dialog.edit("R_opory")->text(), QString("1 234.5"));
+    // A change written by code shows at once.
+    tables.t->Table1->Edit();
+    tables.t->Table1U_izmer->setAsFloat(0);
+    QCOMPARE(dialog.edit("U_izmer")->text(), QString(" 0.0"));
+    tables.t->Table1->Cancel();
+    QCOMPARE(dialog.edit("U_izmer")->text(), QString());
+    // A new record is empty.
+    tables.t->Table1->Insert();
+    for (TDBEdit* e : dialog.edits)
+        QCOMPARE(e->text(), QString());
+    tables.t->Table1->Cancel();
+    // A six-character type already stored shows whole in the three-character edit.
+    Tables six({{1.0, 1, 1.0}});
+    {
+        fixtures::OtherProgram other(six.db.tablePath("base_zelt.db"));
+        QCOMPARE(other.exec("UPDATE records SET Tipopory = ?", {QString("ABCDEF")}), 1);
+    }
+    six.t->Table1->Close();
+    six.t->Table1->Open();
+    EditDialog sixDialog(six.t->DataSource1);
+    QCOMPARE(sixDialog.edit("Tipopory")->text(), QString("ABCDEF"));
+}
+
+void TestDBEdit::refusesCharactersWithBeep_data() {
+    QTest::addColumn<QString>("field");
+    QTest::addColumn<QString>("typed");
+    QTest::addColumn<QString>("shown");
+    QTest::addColumn<int>("beeps");
+    QTest::newRow("number: digits, plus, minus") << "Nomeropory" << "+1x." << "+1" << 2;
+    QTest::newRow("chainage: separator, exponent") << "Kilometr" << "1.5E3e,a" << "1.5E3e" << 2;
+    QTest::newRow("resistance: blank refused") << "R_opory" << "12 3" << "123" << 1;
+    QTest::newRow("type takes anything") << "Tipopory" << "a-!" << "a-!" << 0;
+    QTest::newRow("suffix takes anything") << "Index" << "#" << "#" << 0;
+}
+
+void TestDBEdit::refusesCharactersWithBeep() {
+    QFETCH(QString, field);
+    QFETCH(QString, typed);
+    Tables tables({});
+    EditDialog dialog(tables.t->DataSource1);
+    QVERIFY(dialog.showActive());
+    tables.t->Table1->Insert();
+    TDBEdit* edit = dialog.edit(field.toLatin1().constData());
+    edit->setFocus();
+    BeepCounter beeps;
+    testing::TypeIntoFocus(typed);
+    QTEST(edit->text(), "shown");
+    QTEST(beeps.count(), "beeps");
+    tables.t->Table1->Cancel();
+}
+
+void TestDBEdit::limitsAndUpperCase() {
+    Tables tables({});
+    EditDialog dialog(tables.t->DataSource1);
+    QVERIFY(dialog.showActive());
+    tables.t->Table1->Insert();
+    dialog.edit("Nomeropory")->setFocus();
+    testing::TypeIntoFocus("12345");
+    QCOMPARE(dialog.edit("Nomeropory")->text(), QString("123"));
+    dialog.edit("Index")->setFocus();
+    testing::TypeIntoFocus("ab");
+    QCOMPARE(dialog.edit("Index")->text(), QString("A"));
+    dialog.edit("Tipopory")->setFocus();
+    testing::TypeIntoFocus("abcdef");
+    QCOMPARE(dialog.edit("Tipopory")->text(), QString("abc"));
+    // Pasting keeps only what fits.
+    TDBEdit* type = dialog.edit("Tipopory");
+    type->setCursorPosition(1);
+    QApplication::clipboard()->setText("wxyz");
+    QTest::keyClick(type, Qt::Key_V, Qt::ControlModifier);
+    QCOMPARE(type->text(), QString("abc"));
+    type->selectAll();
+    QTest::keyClick(type, Qt::Key_V, Qt::ControlModifier);
+    QCOMPARE(type->text(), QString("wxy"));
+    dialog.edit("Kilometr")->setFocus();
+    testing::TypeIntoFocus("2");
+    QCOMPARE(tables.t->Table1Nomeropory->AsInteger(), 123);
+    QCOMPARE(tables.t->Table1Tipopory->AsString(), QString("wxy"));
+    tables.t->Table1->Post();
+    QCOMPARE(tables.t->Table1Kilometr->AsFloat(), 2.0);
+    QCOMPARE(tables.t->Table1Index->AsString(), QString("A"));
+}
+
+void TestDBEdit::writesOnFocusLossOnly() {
+    Tables tables(kTwo);
+    data::TTable* t1 = tables.t->Table1;
+    EditDialog dialog(tables.t->DataSource1);
+    QVERIFY(dialog.showActive());
+    TDBEdit* km = dialog.edit("Kilometr");
+
+    // Visiting an edit without typing changes nothing.
+    km->setFocus();
+    QTest::keyClick(km, Qt::Key_Tab);
+    QCOMPARE(t1->State(), data::TDataSetState::dsBrowse);
+
+    // Typing starts edit state; the field changes when the edit is left.
+    km->setFocus();
+    km->selectAll();
+    testing::TypeIntoFocus("1.5");
+    QCOMPARE(t1->State(), data::TDataSetState::dsEdit);
+    QCOMPARE(tables.t->Table1Kilometr->AsFloat(), 1.0);
+    QVERIFY(km->Modified());
+    // A switch to another window is not leaving the edit.
+    {
+        QLineEdit elsewhere;
+        elsewhere.show();
+        elsewhere.activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(&elsewhere));
+        QCOMPARE(tables.t->Table1Kilometr->AsFloat(), 1.0);
+    }
+    dialog.activateWindow();
+    QVERIFY(QTest::qWaitForWindowActive(&dialog));
+    QCOMPARE(QApplication::focusWidget(), km);
+    QTest::keyClick(km, Qt::Key_Tab);
+    QCOMPARE(tables.t->Table1Kilometr->AsFloat(), 1.5);
+    QCOMPARE(km->text(), QString("1.500")); // the field's text again
+    QVERIFY(!km->Modified());
+    t1->Post();
+    QCOMPARE(t1->State(), data::TDataSetState::dsBrowse);
+
+    // Emptying a float edit makes the field null.
+    TDBEdit* u = dialog.edit("U_izmer");
+    t1->Edit();
+    tables.t->Table1U_izmer->setAsFloat(5);
+    u->setFocus();
+    u->selectAll();
+    QTest::keyClick(u, Qt::Key_Backspace);
+    QCOMPARE(u->text(), QString());
+    QVERIFY(u->Modified());
+    dialog.button->setFocus();
+    QVERIFY(tables.t->Table1U_izmer->IsNull());
+    t1->Cancel();
+}
+
+void TestDBEdit::refusedTextKeepsFocus_data() {
+    QTest::addColumn<QString>("how");
+    QTest::newRow("click on the button") << "click";
+    QTest::newRow("Tab") << "tab";
+}
+
+void TestDBEdit::refusedTextKeepsFocus() {
+    QFETCH(QString, how);
+    Tables tables(kTwo);
+    data::TTable* t1 = tables.t->Table1;
+    t1->Next(); // R_opory 1234.5 shows as "1 234.5"
+    EditDialog dialog(tables.t->DataSource1);
+    QVERIFY(dialog.showActive());
+    TDBEdit* r = dialog.edit("R_opory");
+    QCOMPARE(r->text(), QString("1 234.5"));
+    r->setFocus();
+    r->setCursorPosition(r->text().size());
+    QTest::keyClick(r, Qt::Key_Backspace);
+    testing::TypeIntoFocus("6"); // "1 234.6": the format's blank left in place
+    MessageBoxRecorder boxes;
+    if (how == "click")
+        QTest::mouseClick(dialog.button, Qt::LeftButton);
+    else
+        QTest::keyClick(r, Qt::Key_Tab);
+    QCOMPARE(boxes.count(), 1);
+    QCOMPARE(boxes.last().text,
+             QString("'1 234.6' is not a valid floating point value for field 'R_opory'"));
+    QCOMPARE(boxes.last().icon, MessageIcon::Stop);
+    QCOMPARE(QApplication::focusWidget(), r);
+    QCOMPARE(dialog.clicks, 0);
+    QCOMPARE(r->text(), QString("1 234.6"));
+    QCOMPARE(tables.t->Table1R_opory->AsFloat(), 1234.5);
+    QCOMPARE(t1->State(), data::TDataSetState::dsEdit);
+
+    // Post refuses the same text and leaves the record pending.
+    QVERIFY_THROWS_EXCEPTION(rtl::Exception, t1->Post());
+    QCOMPARE(t1->State(), data::TDataSetState::dsEdit);
+    QCOMPARE(QApplication::focusWidget(), r);
+    // Corrected, it is taken; the button works again.
+    r->selectAll();
+    testing::TypeIntoFocus("1234.6");
+    QTest::mouseClick(dialog.button, Qt::LeftButton);
+    QCOMPARE(dialog.clicks, 1);
+    QCOMPARE(boxes.count(), 1);
+    QCOMPARE(tables.t->Table1R_opory->AsFloat(), 1234.6);
+    t1->Cancel();
+    QCOMPARE(r->text(), QString("1 234.5"));
+}
+
+void TestDBEdit::postTakesFocusedText() {
+    Tables tables({});
+    data::TTable* t1 = tables.t->Table1;
+    EditDialog dialog(tables.t->DataSource1);
+    QVERIFY(dialog.showActive());
+    t1->Insert();
+    dialog.edit("Nomeropory")->setFocus();
+    testing::TypeIntoFocus("7");
+    dialog.edit("Kilometr")->setFocus();
+    testing::TypeIntoFocus("3.25");
+    // The focused edit's text is written by Post itself.
+    t1->Post();
+    QCOMPARE(t1->State(), data::TDataSetState::dsBrowse);
+    QCOMPARE(tables.t->Table1Kilometr->AsFloat(), 3.25);
+    QCOMPARE(tables.t->Table1Nomeropory->AsInteger(), 7);
+    QVERIFY(tables.t->Table1U_izmer->IsNull());
+    QCOMPARE(dialog.edit("Kilometr")->text(), QString("3.250"));
+}
+
+void TestDBEdit::escapeRestoresText() {
+    Tables tables(kTwo);
+    data::TTable* t1 = tables.t->Table1;
+    EditDialog dialog(tables.t->DataSource1);
+    QVERIFY(dialog.showActive());
+    TDBEdit* number = dialog.edit("Nomeropory");
+    number->setFocus();
+    number->selectAll();
+    testing::TypeIntoFocus("55");
+    QCOMPARE(t1->State(), data::TDataSetState::dsEdit);
+    QTest::keyClick(number, Qt::Key_Escape);
+    QCOMPARE(number->text(), QString("1"));
+    QVERIFY(!number->Modified());
+    QVERIFY(dialog.isVisible()); // Esc closes nothing
+    QCOMPARE(t1->State(), data::TDataSetState::dsEdit);
+    dialog.button->setFocus();
+    QCOMPARE(tables.t->Table1Nomeropory->AsInteger(), 1);
+    t1->Cancel();
+}
+
+void TestDBEdit::keyPressHook() {
+    Tables tables(kTwo);
+    EditDialog dialog(tables.t->DataSource1);
+    QVERIFY(dialog.showActive());
+    // As the dialog's handler: Enter moves to the next control.
+    for (TDBEdit* e : dialog.edits) {
+        e->OnKeyPress = [&dialog](QChar& key) {
+            if (key == QLatin1Char('\r')) {
+                key = QChar();
+                dialog.focusWidget()->nextInFocusChain()->setFocus(Qt::TabFocusReason);
+            }
+        };
+    }
+    dialog.edits.front()->setFocus();
+    BeepCounter beeps;
+    for (int i = 0; i < 6; ++i)
+        testing::KeyIntoFocus(Qt::Key_Return);
+    QCOMPARE(QApplication::focusWidget(), dialog.button);
+    QCOMPARE(beeps.count(), 0);
+    QCOMPARE(dialog.clicks, 0);
+    QVERIFY(dialog.isVisible());
+}
+
+QTEST_MAIN(TestDBEdit)
+#include "tst_dbedit.moc"
