@@ -339,10 +339,18 @@ void TestQRListForm::secondPrintCommandWhilePreviewOpenOnlyRetitles() {
         QVERIFY(shown.Text.endsWith("Первый"));
         QCOMPARE(p->Pages()[0].bands(TQRBandType::rbDetail).front()->item("QRDBText1")->Text,
                  QStringLiteral("1"));
+        // A print from the open preview now goes under the new title.
+        fixture::answerPrintDialog();
+        p->PrintAction()->trigger();
         p->close();
     });
+    const QString file = m_dir.filePath("retitled.pdf");
+    form.QuickRep1->Printer().setOutputFileName(file);
     RunPrintCommand(form, *t.Table2);
     QVERIFY(returnedAtOnce);
+    const QStringList lines = fixture::simplifiedLines(fixture::pdfPages(file).value(0));
+    QCOMPARE(lines.value(3), QStringLiteral("по участку Второй"));
+    QVERIFY(lines.value(5).startsWith("7 ЖБК"));
 }
 
 void TestQRListForm::printFromPreviewUsesCurrentTableAndLastTitle() {
