@@ -15,6 +15,7 @@
 
 #include <sqlite3.h>
 
+#include <array>
 #include <climits>
 
 namespace deskdb {
@@ -229,7 +230,7 @@ void Table::StatementDeleter::operator()(sqlite3_stmt* st) const
     sqlite3_finalize(st);
 }
 
-sqlite3_stmt* Table::statement(const QString& key, const std::function<QString()>& makeSql)
+sqlite3_stmt* Table::statement(const StatementKey& key, const std::function<QString()>& makeSql)
 {
     auto it = m_statements.find(key);
     if (it != m_statements.end())
@@ -294,7 +295,7 @@ std::vector<Row> Table::select(const std::vector<int>& columns, const std::vecto
     key += QLatin1Char('|');
     for (int c : orderColumns)
         key += QLatin1Char(',') + QString::number(c);
-    sqlite3_stmt* st = statement(key, [&] {
+    sqlite3_stmt* st = statement({'S', 0, 0, key}, [&] {
         QStringList names;
         names << QStringLiteral("rowid");
         for (int c : columns)
@@ -411,7 +412,7 @@ void Table::beginWrite()
         EngineError(ErrReadOnly, QStringLiteral("Table is read only: %1").arg(m_path));
     if (m_inTransaction)
         return;
-    sqlite3_stmt* st = statement(QStringLiteral("BEGIN"), [] { return QStringLiteral("BEGIN IMMEDIATE"); });
+    sqlite3_stmt* st = statement({'B', 0, 0, {}}, [] { return QStringLiteral("BEGIN IMMEDIATE"); });
     ResetGuard guard{st};
     const int rc = sqlite3_step(st);
     if (rc != SQLITE_DONE) {
@@ -452,7 +453,7 @@ void Table::flush()
 {
     if (!m_inTransaction)
         return;
-    sqlite3_stmt* st = statement(QStringLiteral("COMMIT"), [] { return QStringLiteral("COMMIT"); });
+    sqlite3_stmt* st = statement({'C', 0, 0, {}}, [] { return QStringLiteral("COMMIT"); });
     int rc;
     {
         ResetGuard guard{st};
@@ -498,7 +499,7 @@ void Table::setCommitErrorHandler(std::function<void(const QString&)> handler)
 
 bool Table::rowExists(qint64 rowid)
 {
-    sqlite3_stmt* st = statement(QStringLiteral("E"), [] {
+    sqlite3_stmt* st = statement({'E', 0, 0, {}}, [] {
         return QStringLiteral("SELECT 1 FROM %1 WHERE rowid = ?").arg(storage::kRecords);
     });
     ResetGuard guard{st};
@@ -519,7 +520,7 @@ qint64 Table::insert(const std::vector<int>& columns, std::vector<QVariant>& val
         used.push_back(int(i));
         mask |= quint64(1) << columns[i];
     }
-    sqlite3_stmt* st = statement(QLatin1Char('I') + QString::number(mask, 16), [&] {
+    sqlite3_stmt* st = statement({'I', mask, 0, {}}, [&] {
         QStringList names, marks;
         for (int i : used) {
             names << quoted(m_def.fields[columns[size_t(i)]].name);
@@ -551,7 +552,8 @@ void Table::update(qint64 rowid, const std::vector<int>& columns, const std::vec
 {
     checkRow(columns, after, false);
     // Only the changed columns are written; all of them must still hold what was read.
-    std::vector<int> set;
+    std::array<int, 64> set{};
+    int setCount = 0;
     quint64 setMask = 0, allMask = 0;
     for (size_t i = 0; i < columns.size(); ++i) {
         allMask |= quint64(1) << columns[i];
@@ -560,18 +562,17 @@ void Table::update(qint64 rowid, const std::vector<int>& columns, const std::vec
         const bool beforeNull = !before[i].isValid() || before[i].isNull();
         const bool afterNull = !after[i].isValid() || after[i].isNull();
         if (beforeNull != afterNull || (!afterNull && before[i] != after[i])) {
-            set.push_back(int(i));
+            set[size_t(setCount++)] = int(i);
             setMask |= quint64(1) << columns[i];
         }
     }
-    if (set.empty())
+    if (setCount == 0)
         return; // nothing of ours to store
     beginWrite();
-    const QString key = QLatin1Char('U') + QString::number(setMask, 16) + QLatin1Char('/') + QString::number(allMask, 16);
-    sqlite3_stmt* st = statement(key, [&] {
+    sqlite3_stmt* st = statement({'U', setMask, allMask, {}}, [&] {
         QStringList assignments, checks;
-        for (int i : set)
-            assignments << quoted(m_def.fields[columns[size_t(i)]].name) + QStringLiteral(" = ?");
+        for (int k = 0; k < setCount; ++k)
+            assignments << quoted(m_def.fields[columns[size_t(set[size_t(k)])]].name) + QStringLiteral(" = ?");
         for (int c : columns)
             checks << quoted(m_def.fields[c].name) + QStringLiteral(" IS ?");
         return QStringLiteral("UPDATE %1 SET %2 WHERE rowid = ? AND %3")
@@ -581,8 +582,8 @@ void Table::update(qint64 rowid, const std::vector<int>& columns, const std::vec
     {
         ResetGuard guard{st};
         int b = 1;
-        for (int i : set)
-            bind(st, b++, columns[size_t(i)], after[size_t(i)]);
+        for (int k = 0; k < setCount; ++k)
+            bind(st, b++, columns[size_t(set[size_t(k)])], after[size_t(set[size_t(k)])]);
         sqlite3_bind_int64(st, b++, rowid);
         for (size_t i = 0; i < columns.size(); ++i)
             bind(st, b++, columns[i], before[i]);
@@ -607,7 +608,7 @@ void Table::remove(qint64 rowid, const std::vector<int>& columns, const std::vec
     quint64 mask = 0;
     for (int c : columns)
         mask |= quint64(1) << c;
-    sqlite3_stmt* st = statement(QLatin1Char('D') + QString::number(mask, 16), [&] {
+    sqlite3_stmt* st = statement({'D', mask, 0, {}}, [&] {
         QStringList checks;
         for (int c : columns)
             checks << quoted(m_def.fields[c].name) + QStringLiteral(" IS ?");

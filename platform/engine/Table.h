@@ -28,6 +28,7 @@
 #include <QVariant>
 
 #include <functional>
+#include <tuple>
 #include <memory>
 #include <vector>
 
@@ -102,7 +103,19 @@ private:
     void checkRow(const std::vector<int>& columns, const std::vector<QVariant>& values, bool inserting) const;
     // Record statements go to SQLite's C API on the connection Qt Sql opened:
     // QSqlQuery's per-value binding costs more than the statements themselves.
-    sqlite3_stmt* statement(const QString& key, const std::function<QString()>& makeSql);
+    // Statements are cached by kind ('S'elect, 'I'nsert, 'U'pdate, 'D'elete ...),
+    // two column masks and, for selects, the column lists.
+    struct StatementKey {
+        char kind = 0;
+        quint64 a = 0;
+        quint64 b = 0;
+        QString columns;
+        bool operator<(const StatementKey& o) const
+        {
+            return std::tie(kind, a, b, columns) < std::tie(o.kind, o.a, o.b, o.columns);
+        }
+    };
+    sqlite3_stmt* statement(const StatementKey& key, const std::function<QString()>& makeSql);
     [[noreturn]] void fail(int rc, const QString& what);
     bool sqliteInTransaction() const;
     bool rowExists(qint64 rowid);
@@ -123,7 +136,7 @@ private:
     bool m_inTransaction = false;
     bool m_commitQueued = false;
     sqlite3* m_handle = nullptr;
-    std::map<QString, Statement> m_statements;
+    std::map<StatementKey, Statement> m_statements;
 };
 
 } // namespace deskdb
