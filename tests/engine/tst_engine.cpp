@@ -15,6 +15,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <cstdio>
 #include <memory>
 
 using testing::errorOf;
@@ -226,23 +227,61 @@ private slots:
         QCOMPARE(other.scalar(QStringLiteral("SELECT count(*) FROM records")).toInt(), 10);
     }
 
+    // A table in a folder the user cannot write: it is read, and every change
+    // is refused before anything is written.
     void readOnlyTable()
     {
-        if (geteuid() == 0)
-            QSKIP("file permissions do not bind the superuser");
         db->addSection(QStringLiteral("A"));
         const QString path = db->tablePath(QStringLiteral("line.db"));
-        QFile::setPermissions(path, QFileDevice::ReadOwner | QFileDevice::ReadGroup);
-        data::TTable table;
-        table.setName(QStringLiteral("Table2"));
-        table.setDatabaseName(QStringLiteral("zelt"));
-        table.setTableName(QStringLiteral("line.db"));
-        table.Open();
-        QCOMPARE(table.RecordCount(), 1);
-        QCOMPARE(errorOf([&] { table.Edit(); }), QStringLiteral("Table2: Cannot modify a read-only dataset"));
-        QCOMPARE(errorOf([&] { table.Append(); }), QStringLiteral("Table2: Cannot modify a read-only dataset"));
-        QCOMPARE(errorOf([&] { table.Delete(); }), QStringLiteral("Table2: Cannot modify a read-only dataset"));
-        QFile::setPermissions(path, QFileDevice::ReadOwner | QFileDevice::WriteOwner);
+        const auto readable = QFileDevice::ReadOwner | QFileDevice::ReadGroup | QFileDevice::ReadOther;
+        const auto enterable = readable | QFileDevice::ExeOwner | QFileDevice::ExeGroup | QFileDevice::ExeOther;
+        const QString root = QFileInfo(db->folder()).absolutePath();
+        QVERIFY(QFile::setPermissions(root, enterable | QFileDevice::WriteOwner));
+        QVERIFY(QFile::setPermissions(root + QStringLiteral("/deskdb"), enterable | QFileDevice::WriteOwner));
+        QVERIFY(QFile::setPermissions(db->configPath(), readable | QFileDevice::WriteOwner));
+        QVERIFY(QFile::setPermissions(db->folder(), enterable));
+        QVERIFY(QFile::setPermissions(path, readable));
+
+        auto check = [] {
+            data::TTable table;
+            table.setName(QStringLiteral("Table2"));
+            table.setDatabaseName(QStringLiteral("zelt"));
+            table.setTableName(QStringLiteral("line.db"));
+            try {
+                table.Open();
+            } catch (const rtl::Exception& e) {
+                std::fprintf(stderr, "open: %s\n", e.what());
+                return 1;
+            }
+            if (table.RecordCount() != 1 || table.FieldByName(QStringLiteral("Line"))->AsString() != QStringLiteral("A"))
+                return 2;
+            const QString refused = QStringLiteral("Table2: Cannot modify a read-only dataset");
+            if (errorOf([&] { table.Edit(); }) != refused || errorOf([&] { table.Append(); }) != refused
+                || errorOf([&] { table.Delete(); }) != refused)
+                return 3;
+            return table.State() == data::TDataSetState::dsBrowse ? 0 : 4;
+        };
+        int result = 0;
+        if (geteuid() == 0) {
+            // File permissions do not bind the superuser: check as an ordinary user.
+            const pid_t pid = fork();
+            QVERIFY(pid >= 0);
+            if (pid == 0) {
+                if (setgid(65534) != 0 || setuid(65534) != 0)
+                    _exit(10);
+                _exit(check());
+            }
+            int status = 0;
+            QCOMPARE(waitpid(pid, &status, 0), pid);
+            QVERIFY(WIFEXITED(status));
+            result = WEXITSTATUS(status);
+        } else {
+            result = check();
+        }
+        QFile::setPermissions(db->folder(), enterable | QFileDevice::WriteOwner);
+        QFile::setPermissions(path, readable | QFileDevice::WriteOwner);
+        QCOMPARE(result, 0);
+        QCOMPARE(db->rowCount(QStringLiteral("line.db")), 1);
     }
 };
 
