@@ -361,6 +361,7 @@ TDBGrid::TDBGrid(QWidget* parent)
     verticalHeader()->setMinimumSectionSize(1);
     horizontalHeader()->setMinimumSectionSize(1);
     horizontalHeader()->setHighlightSections(false);
+    horizontalHeader()->setSectionsClickable(false); // a title click moves nothing
     verticalHeader()->setHighlightSections(false);
     horizontalHeader()->setStretchLastSection(false);
     connect(selectionModel(), &QItemSelectionModel::currentRowChanged, this,
@@ -425,8 +426,7 @@ void TDBGrid::applyOptions() {
     setSelectionBehavior(m_options.testFlag(dgRowSelect) ? QAbstractItemView::SelectRows
                                                          : QAbstractItemView::SelectItems);
     if (m_options.testFlag(dgEditing))
-        setEditTriggers(QAbstractItemView::AnyKeyPressed | QAbstractItemView::EditKeyPressed |
-                        QAbstractItemView::SelectedClicked);
+        setEditTriggers(QAbstractItemView::AnyKeyPressed | QAbstractItemView::EditKeyPressed);
     else
         setEditTriggers(QAbstractItemView::NoEditTriggers);
     applyGeometry();
@@ -931,7 +931,21 @@ void TDBGrid::mousePressEvent(QMouseEvent* event) {
         event->accept();
         return;
     }
+    // A click on the cell that is already current opens its editor.
+    const QModelIndex index = indexAt(event->position().toPoint());
+    m_pressedOnCurrent = event->button() == Qt::LeftButton && index.isValid() &&
+                         index == currentIndex() && !m_editor;
     QTableView::mousePressEvent(event);
+}
+
+void TDBGrid::mouseReleaseEvent(QMouseEvent* event) {
+    const bool onCurrent = m_pressedOnCurrent;
+    m_pressedOnCurrent = false;
+    QTableView::mouseReleaseEvent(event);
+    const QModelIndex index = indexAt(event->position().toPoint());
+    if (onCurrent && event->button() == Qt::LeftButton && index == currentIndex() &&
+        m_options.testFlag(dgEditing) && !m_editor && (model()->flags(index) & Qt::ItemIsEditable))
+        edit(index);
 }
 
 void TDBGrid::mouseDoubleClickEvent(QMouseEvent* event) {

@@ -173,6 +173,7 @@ public:
 protected:
     void keyPressEvent(QKeyEvent* event) override;
     void mousePressEvent(QMouseEvent* event) override;
+    void mouseReleaseEvent(QMouseEvent* event) override;
     void mouseDoubleClickEvent(QMouseEvent* event) override;
     void contextMenuEvent(QContextMenuEvent* event) override;
     bool focusNextPrevChild(bool next) override;
@@ -223,6 +224,7 @@ private:
     bool m_syncing = false;
     bool m_forwardingKey = false;
     bool m_moveFailed = false;
+    bool m_pressedOnCurrent = false;
     std::vector<QMetaObject::Connection> m_sourceConnections;
 };
 

@@ -485,6 +485,12 @@ void TestDBGrid::sectionGridEscapeTwice() {
     testing::KeyIntoFocus(Qt::Key_Escape);
     QCOMPARE(t2->State(), data::TDataSetState::dsBrowse);
     QCOMPARE(grid.model()->index(0, 0).data().toString(), QString("Участок 1"));
+
+    // A click on the cell that is already current opens the editor again.
+    QVERIFY(grid.hasFocus());
+    QTest::mouseClick(grid.viewport(), Qt::LeftButton, {}, grid.CellRect(0, 0).center());
+    QTRY_VERIFY(qobject_cast<QLineEdit*>(QApplication::focusWidget()));
+    QCOMPARE(t2->State(), data::TDataSetState::dsBrowse);
 }
 
 void TestDBGrid::sectionGridNameLimit() {
