@@ -149,12 +149,7 @@ void TDataSet::setActive(bool value)
     m_current = -1;
     m_insertAt = -1;
     m_eof = m_bof = true;
-    try {
-        FlushStorage();
-    } catch (...) {
-        InternalClose();
-        throw;
-    }
+    FlushStorage();
     InternalClose();
     notifyStateChange();
     notifyViewChange();

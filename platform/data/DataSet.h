@@ -187,7 +187,8 @@ protected:
     // Called before the current record is about to change: detail datasets
     // settle their pending record.
     virtual void BeforeCurrentRecordChange();
-    // Makes the changes stored so far durable (last EnableControls, Close).
+    // Makes the changes stored so far durable (last EnableControls, Close);
+    // does not throw.
     virtual void FlushStorage() {}
 
     // Reloads the view from storage (keeps the filter) and moves to the first record.

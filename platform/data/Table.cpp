@@ -114,8 +114,15 @@ void TTable::FlushAll()
 
 void TTable::FlushStorage()
 {
-    if (m_table)
+    // Called from EnableControls and Close, which callers use on their way
+    // out (often from a destructor): a failed commit is reported, not thrown.
+    if (!m_table)
+        return;
+    try {
         m_table->flush();
+    } catch (const rtl::Exception& e) {
+        deskdb::Table::ReportCommitError(e.message());
+    }
 }
 
 void TTable::InternalOpen()

@@ -45,9 +45,11 @@ public:
     bool CanModify() const override;
 
     // Stores every change made so far for good (commits the engine's pending
-    // write transaction of every open table). Changes are also made durable
-    // on their own when control returns to the event loop and when the last
-    // EnableControls of a dataset is called.
+    // write transaction of every open table); throws when that fails.
+    // Changes are also made durable on their own when control returns to the
+    // event loop (a modal dialog's loop included), when the last
+    // EnableControls of a dataset is called and when a table is closed; a
+    // failure there goes to deskdb::Table::setCommitErrorHandler's handler.
     static void FlushAll();
 
 protected:

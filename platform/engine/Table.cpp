@@ -442,10 +442,7 @@ void Table::queuedCommit()
     try {
         flush();
     } catch (const rtl::Exception& e) {
-        if (auto& handler = commitErrorHandler())
-            handler(e.message());
-        else
-            qWarning("%s", qPrintable(e.message()));
+        ReportCommitError(e.message());
     }
 }
 
@@ -490,6 +487,14 @@ void Table::FlushAll()
     }
     if (!firstError.isEmpty())
         throw rtl::EDBEngineError(firstError, code);
+}
+
+void Table::ReportCommitError(const QString& text)
+{
+    if (auto& handler = commitErrorHandler())
+        handler(text);
+    else
+        qWarning("%s", qPrintable(text));
 }
 
 void Table::setCommitErrorHandler(std::function<void(const QString&)> handler)

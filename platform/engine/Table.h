@@ -83,6 +83,8 @@ public:
     // Receives the text of a commit that failed where nobody could be told
     // (in the queued commit). By default the text goes to the Qt warning log.
     static void setCommitErrorHandler(std::function<void(const QString&)> handler);
+    // Hands a commit failure to that handler.
+    static void ReportCommitError(const QString& text);
 
 signals:
     // Writes that were not yet committed were undone (a failed commit):
