@@ -3,8 +3,8 @@
 // Each phase runs through the data layer (TTable, field objects, durable
 // commit included) and as a baseline doing the same reads or writes with one
 // prepared statement in one SQLite transaction, on an identical copy of the
-// tables, in the same run; the baseline goes straight to SQLite's C API. Printed: both times and their ratio (best of
-// several rounds).
+// tables, in the same run; the baseline goes straight to SQLite's C API. Printed: both times and
+// their ratio (best of several rounds).
 
 #include "platform/data/Table.h"
 #include "tests/fixtures/SupportTables.h"
@@ -29,16 +29,16 @@ namespace {
 constexpr int kSupports = 10000;
 constexpr int kRounds = 3;
 
-void fill(fixtures::TempDatabase& db, int section)
-{
+void fill(fixtures::TempDatabase& db, int section) {
     QSqlDatabase c = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), QStringLiteral("fill"));
     c.setDatabaseName(db.tablePath(QStringLiteral("base_zelt.db")));
     c.open();
     {
         QSqlQuery q(c);
         q.exec(QStringLiteral("BEGIN"));
-        q.prepare(QStringLiteral("INSERT INTO records (Kilometr, Nomeropory, Tipopory, R_opory, U_izmer, Line) "
-                                 "VALUES (?, ?, ?, ?, ?, ?)"));
+        q.prepare(QStringLiteral(
+            "INSERT INTO records (Kilometr, Nomeropory, Tipopory, R_opory, U_izmer, Line) "
+            "VALUES (?, ?, ?, ?, ?, ?)"));
         for (int i = 0; i < kSupports; ++i) {
             q.bindValue(0, 100.0 + i * 0.065);
             q.bindValue(1, i % 30000);
@@ -63,8 +63,7 @@ struct Timer {
 
 // ---- the data layer --------------------------------------------------------
 
-std::map<QString, double> runLayer()
-{
+std::map<QString, double> runLayer() {
     std::map<QString, double> out;
     fixtures::TempDatabase db;
     const int section = db.addSection(QStringLiteral("bench"));
@@ -134,15 +133,13 @@ struct Stmt {
     sqlite3_stmt* st = nullptr;
     Stmt(sqlite3* db, const char* sql) { sqlite3_prepare_v2(db, sql, -1, &st, nullptr); }
     ~Stmt() { sqlite3_finalize(st); }
-    void step()
-    {
+    void step() {
         sqlite3_step(st);
         sqlite3_reset(st);
     }
 };
 
-std::map<QString, double> runBaseline()
-{
+std::map<QString, double> runBaseline() {
     std::map<QString, double> out;
     fixtures::TempDatabase db;
     const int section = db.addSection(QStringLiteral("bench"));
@@ -154,7 +151,8 @@ std::map<QString, double> runBaseline()
         Timer t;
         sqlite3_open_v2(path.constData(), &c, SQLITE_OPEN_READWRITE, nullptr);
         sqlite3_exec(c, "PRAGMA synchronous=NORMAL", nullptr, nullptr, nullptr);
-        Stmt q(c, "SELECT rowid, Kilometr, Nomeropory, \"Index\", Tipopory, R_opory, U_izmer, U_ras, I_opory, Line "
+        Stmt q(c, "SELECT rowid, Kilometr, Nomeropory, \"Index\", Tipopory, R_opory, U_izmer, "
+                  "U_ras, I_opory, Line "
                   "FROM records WHERE Line = ? ORDER BY Line, Kilometr, rowid");
         sqlite3_bind_int(q.st, 1, section);
         while (sqlite3_step(q.st) == SQLITE_ROW) {
@@ -219,8 +217,7 @@ std::map<QString, double> runBaseline()
 
 } // namespace
 
-int main(int argc, char* argv[])
-{
+int main(int argc, char* argv[]) {
     QCoreApplication app(argc, argv);
     std::map<QString, double> layer, base;
     for (int round = 0; round < kRounds; ++round) {
@@ -229,8 +226,9 @@ int main(int argc, char* argv[])
         for (const auto& [k, v] : runBaseline())
             base[k] = round == 0 ? v : std::min(base[k], v);
     }
-    std::printf("data layer vs one prepared statement in one transaction, %d supports, best of %d\n", kSupports,
-                kRounds);
+    std::printf(
+        "data layer vs one prepared statement in one transaction, %d supports, best of %d\n",
+        kSupports, kRounds);
     std::printf("%-24s %12s %12s %8s\n", "phase", "layer ms", "baseline ms", "ratio");
     for (const auto& [k, v] : layer)
         std::printf("%-24s %12.2f %12.2f %8.2f\n", qPrintable(k), v, base[k], v / base[k]);

@@ -16,8 +16,7 @@ const QVariant kNull;
 
 TDataSet::TDataSet(QObject* parent) : QObject(parent) {}
 
-TDataSet::~TDataSet()
-{
+TDataSet::~TDataSet() {
     for (const auto& source : m_dataSources)
         if (source)
             source->m_dataSet = nullptr;
@@ -28,8 +27,7 @@ TDataSet::~TDataSet()
 
 // ---- field objects ------------------------------------------------------------
 
-void TDataSet::registerField(TField* field)
-{
+void TDataSet::registerField(TField* field) {
     if (Active()) {
         delete field;
         DatabaseError(QStringLiteral("Cannot perform this operation on an open dataset"));
@@ -39,8 +37,7 @@ void TDataSet::registerField(TField* field)
     m_nullRow.assign(size_t(m_fields.size()), QVariant());
 }
 
-void TDataSet::unregisterField(TField* field)
-{
+void TDataSet::unregisterField(TField* field) {
     const qsizetype i = m_fields.indexOf(field);
     if (i < 0)
         return;
@@ -52,23 +49,20 @@ void TDataSet::unregisterField(TField* field)
     m_nullRow.assign(size_t(m_fields.size()), QVariant());
 }
 
-TField* TDataSet::FindField(const QString& fieldName) const
-{
+TField* TDataSet::FindField(const QString& fieldName) const {
     for (TField* field : m_fields)
         if (field->FieldName().compare(fieldName, Qt::CaseInsensitive) == 0)
             return field;
     return nullptr;
 }
 
-TField* TDataSet::FieldByName(const QString& fieldName) const
-{
+TField* TDataSet::FieldByName(const QString& fieldName) const {
     if (TField* field = FindField(fieldName))
         return field;
     DatabaseError(QStringLiteral("Field '%1' not found").arg(fieldName));
 }
 
-const QVariant& TDataSet::fieldValue(int index) const
-{
+const QVariant& TDataSet::fieldValue(int index) const {
     if (index < 0)
         return kNull;
     const std::vector<QVariant>* row = m_readOverride;
@@ -83,12 +77,12 @@ const QVariant& TDataSet::fieldValue(int index) const
     return size_t(index) < row->size() ? (*row)[size_t(index)] : kNull;
 }
 
-void TDataSet::setFieldValue(TField* field, const QVariant& value)
-{
+void TDataSet::setFieldValue(TField* field, const QVariant& value) {
     if (m_state != TDataSetState::dsEdit && m_state != TDataSetState::dsInsert)
         DatabaseError(QStringLiteral("Dataset not in edit or insert mode"));
     if (field->ReadOnly())
-        throw rtl::EDatabaseError(QStringLiteral("Field '%1' cannot be modified").arg(field->FieldName()));
+        throw rtl::EDatabaseError(
+            QStringLiteral("Field '%1' cannot be modified").arg(field->FieldName()));
     m_buffer.values[size_t(field->Index())] = value;
     m_modified = true;
     notifyDataChange(field);
@@ -96,27 +90,23 @@ void TDataSet::setFieldValue(TField* field, const QVariant& value)
 
 // ---- errors -------------------------------------------------------------------
 
-void TDataSet::DatabaseError(const QString& text) const
-{
+void TDataSet::DatabaseError(const QString& text) const {
     const QString name = Name();
     throw rtl::EDatabaseError(name.isEmpty() ? text : name + QStringLiteral(": ") + text);
 }
 
-void TDataSet::CheckActive() const
-{
+void TDataSet::CheckActive() const {
     if (!Active())
         DatabaseError(QStringLiteral("Cannot perform this operation on a closed dataset"));
 }
 
-bool TDataSet::CanModify() const
-{
+bool TDataSet::CanModify() const {
     return Active();
 }
 
 // ---- opening ------------------------------------------------------------------
 
-void TDataSet::setActive(bool value)
-{
+void TDataSet::setActive(bool value) {
     if (value == Active())
         return;
     if (value) {
@@ -159,25 +149,21 @@ void TDataSet::setActive(bool value)
 
 // ---- the view -----------------------------------------------------------------
 
-int TDataSet::CompareRecords(const Record& a, const Record& b) const
-{
+int TDataSet::CompareRecords(const Record& a, const Record& b) const {
     return a.key < b.key ? -1 : (a.key > b.key ? 1 : 0);
 }
 
-bool TDataSet::InRange(const Record&) const
-{
+bool TDataSet::InRange(const Record&) const {
     return true;
 }
 
 void TDataSet::InitNewRecord(Record&) {}
 
-bool TDataSet::passesFilter(const Record& record) const
-{
+bool TDataSet::passesFilter(const Record& record) const {
     return !m_filtered || !m_filter || m_filter->Matches(record.values);
 }
 
-int TDataSet::insertPosition(const Record& record) const
-{
+int TDataSet::insertPosition(const Record& record) const {
     // The first position whose record sorts after this one.
     std::size_t lo = 0, hi = m_view.size();
     while (lo < hi) {
@@ -190,8 +176,7 @@ int TDataSet::insertPosition(const Record& record) const
     return int(lo);
 }
 
-void TDataSet::rebuildView(std::vector<Record> records)
-{
+void TDataSet::rebuildView(std::vector<Record> records) {
     std::vector<Record> kept;
     kept.reserve(records.size());
     for (Record& r : records)
@@ -206,8 +191,7 @@ void TDataSet::rebuildView(std::vector<Record> records)
     m_eof = m_view.empty();
 }
 
-void TDataSet::ReloadView()
-{
+void TDataSet::ReloadView() {
     rebuildView(InternalLoad());
     notifyViewChange();
     notifyDataChange(nullptr);
@@ -215,13 +199,11 @@ void TDataSet::ReloadView()
     doAfterScroll();
 }
 
-int TDataSet::RecordCount() const
-{
+int TDataSet::RecordCount() const {
     return int(m_view.size());
 }
 
-int TDataSet::RecNo() const
-{
+int TDataSet::RecNo() const {
     if (!Active())
         return 0;
     if (m_state == TDataSetState::dsInsert)
@@ -229,21 +211,18 @@ int TDataSet::RecNo() const
     return m_current + 1;
 }
 
-int TDataSet::ViewRowCount() const
-{
+int TDataSet::ViewRowCount() const {
     return int(m_view.size()) + (m_state == TDataSetState::dsInsert ? 1 : 0);
 }
 
-int TDataSet::CurrentViewRow() const
-{
+int TDataSet::CurrentViewRow() const {
     if (m_state == TDataSetState::dsInsert)
         return m_insertAt;
     return m_current;
 }
 
 TDataSet::ActiveRowScope::ActiveRowScope(TDataSet& dataSet, int viewRow)
-    : m_dataSet(dataSet), m_saved(dataSet.m_readOverride)
-{
+    : m_dataSet(dataSet), m_saved(dataSet.m_readOverride) {
     const std::vector<QVariant>* row = &dataSet.m_nullRow;
     const int n = int(dataSet.m_view.size());
     if (dataSet.m_state == TDataSetState::dsInsert) {
@@ -262,15 +241,13 @@ TDataSet::ActiveRowScope::ActiveRowScope(TDataSet& dataSet, int viewRow)
     dataSet.m_readOverride = row;
 }
 
-TDataSet::ActiveRowScope::~ActiveRowScope()
-{
+TDataSet::ActiveRowScope::~ActiveRowScope() {
     m_dataSet.m_readOverride = m_saved;
 }
 
 // ---- navigation ---------------------------------------------------------------
 
-void TDataSet::First()
-{
+void TDataSet::First() {
     CheckActive();
     BeforeCurrentRecordChange();
     CheckBrowseMode();
@@ -282,8 +259,7 @@ void TDataSet::First()
     doAfterScroll();
 }
 
-void TDataSet::Last()
-{
+void TDataSet::Last() {
     CheckActive();
     BeforeCurrentRecordChange();
     CheckBrowseMode();
@@ -295,8 +271,7 @@ void TDataSet::Last()
     doAfterScroll();
 }
 
-void TDataSet::Next()
-{
+void TDataSet::Next() {
     CheckActive();
     BeforeCurrentRecordChange();
     const bool wasPending = m_state != TDataSetState::dsBrowse;
@@ -316,8 +291,7 @@ void TDataSet::Next()
     doAfterScroll();
 }
 
-void TDataSet::Prior()
-{
+void TDataSet::Prior() {
     CheckActive();
     BeforeCurrentRecordChange();
     const bool wasPending = m_state != TDataSetState::dsBrowse;
@@ -337,8 +311,7 @@ void TDataSet::Prior()
     doAfterScroll();
 }
 
-void TDataSet::setRecNo(int value)
-{
+void TDataSet::setRecNo(int value) {
     CheckActive();
     BeforeCurrentRecordChange();
     const bool wasPending = m_state != TDataSetState::dsBrowse;
@@ -357,8 +330,7 @@ void TDataSet::setRecNo(int value)
 
 // ---- editing ------------------------------------------------------------------
 
-void TDataSet::CheckBrowseMode()
-{
+void TDataSet::CheckBrowseMode() {
     if (m_state != TDataSetState::dsEdit && m_state != TDataSetState::dsInsert)
         return;
     notifyUpdateData();
@@ -368,8 +340,7 @@ void TDataSet::CheckBrowseMode()
         Cancel();
 }
 
-void TDataSet::startNewRecord(bool append)
-{
+void TDataSet::startNewRecord(bool append) {
     CheckActive();
     BeforeCurrentRecordChange();
     CheckBrowseMode();
@@ -394,18 +365,15 @@ void TDataSet::startNewRecord(bool append)
     doAfterScroll();
 }
 
-void TDataSet::Insert()
-{
+void TDataSet::Insert() {
     startNewRecord(false);
 }
 
-void TDataSet::Append()
-{
+void TDataSet::Append() {
     startNewRecord(true);
 }
 
-void TDataSet::Edit()
-{
+void TDataSet::Edit() {
     CheckActive();
     if (m_state == TDataSetState::dsEdit || m_state == TDataSetState::dsInsert)
         return;
@@ -420,15 +388,15 @@ void TDataSet::Edit()
     setState(TDataSetState::dsEdit);
 }
 
-void TDataSet::Post()
-{
+void TDataSet::Post() {
     CheckActive();
     if (m_state != TDataSetState::dsEdit && m_state != TDataSetState::dsInsert)
         DatabaseError(QStringLiteral("Dataset not in edit or insert mode"));
     notifyUpdateData();
     for (const TField* field : m_fields)
         if (field->Required() && !m_buffer.values[size_t(field->Index())].isValid())
-            throw rtl::EDatabaseError(QStringLiteral("Field '%1' must have a value").arg(field->FieldName()));
+            throw rtl::EDatabaseError(
+                QStringLiteral("Field '%1' must have a value").arg(field->FieldName()));
     BeforeCurrentRecordChange();
 
     const bool inserting = m_state == TDataSetState::dsInsert;
@@ -455,9 +423,8 @@ void TDataSet::Post()
     const bool belongs = InRange(record) && passesFilter(record);
     if (!inserting) {
         const size_t i = size_t(m_current);
-        const bool fitsHere = belongs
-            && (i == 0 || CompareRecords(m_view[i - 1], record) < 0)
-            && (i + 1 >= m_view.size() || CompareRecords(record, m_view[i + 1]) < 0);
+        const bool fitsHere = belongs && (i == 0 || CompareRecords(m_view[i - 1], record) < 0) &&
+                              (i + 1 >= m_view.size() || CompareRecords(record, m_view[i + 1]) < 0);
         if (fitsHere) {
             m_view[i] = std::move(record);
             oldPosition = -2; // stays put
@@ -485,15 +452,13 @@ void TDataSet::Post()
     CurrentRecordChanged();
 }
 
-void TDataSet::dropPending()
-{
+void TDataSet::dropPending() {
     m_buffer = Record();
     m_modified = false;
     m_insertAt = -1;
 }
 
-void TDataSet::Cancel()
-{
+void TDataSet::Cancel() {
     CheckActive();
     if (m_state == TDataSetState::dsEdit) {
         dropPending();
@@ -515,8 +480,7 @@ void TDataSet::Cancel()
     doAfterScroll();
 }
 
-void TDataSet::Delete()
-{
+void TDataSet::Delete() {
     CheckActive();
     if (m_state == TDataSetState::dsInsert) {
         Cancel();
@@ -544,8 +508,7 @@ void TDataSet::Delete()
 
 // ---- filter -------------------------------------------------------------------
 
-void TDataSet::setFilter(const QString& text)
-{
+void TDataSet::setFilter(const QString& text) {
     // The whole text is examined before it replaces the old one.
     std::unique_ptr<FilterExpression> parsed;
     if (Active() || !m_fields.isEmpty())
@@ -560,8 +523,7 @@ void TDataSet::setFilter(const QString& text)
         ReloadView();
 }
 
-void TDataSet::setFiltered(bool value)
-{
+void TDataSet::setFiltered(bool value) {
     if (Active()) {
         BeforeCurrentRecordChange();
         CheckBrowseMode();
@@ -573,14 +535,12 @@ void TDataSet::setFiltered(bool value)
 
 // ---- bound controls -----------------------------------------------------------
 
-void TDataSet::DisableControls()
-{
+void TDataSet::DisableControls() {
     if (m_disableCount++ == 0)
         m_stateWhenDisabled = m_state;
 }
 
-void TDataSet::EnableControls()
-{
+void TDataSet::EnableControls() {
     if (m_disableCount == 0)
         return;
     if (--m_disableCount > 0)
@@ -592,48 +552,42 @@ void TDataSet::EnableControls()
     FlushStorage();
 }
 
-void TDataSet::addDataSource(TDataSource* source)
-{
+void TDataSet::addDataSource(TDataSource* source) {
     m_dataSources.emplace_back(source);
 }
 
-void TDataSet::removeDataSource(TDataSource* source)
-{
-    std::erase_if(m_dataSources, [source](const QPointer<TDataSource>& p) { return !p || p == source; });
+void TDataSet::removeDataSource(TDataSource* source) {
+    std::erase_if(m_dataSources,
+                  [source](const QPointer<TDataSource>& p) { return !p || p == source; });
 }
 
-void TDataSet::CurrentRecordChanged()
-{
+void TDataSet::CurrentRecordChanged() {
     // By index: a receiver may bind or unbind data sources meanwhile.
     for (size_t i = 0; i < m_dataSources.size(); ++i)
         if (TDataSource* source = m_dataSources[i])
             source->masterChanged();
 }
 
-void TDataSet::BeforeCurrentRecordChange()
-{
+void TDataSet::BeforeCurrentRecordChange() {
     // By index: a receiver may bind or unbind data sources meanwhile.
     for (size_t i = 0; i < m_dataSources.size(); ++i)
         if (TDataSource* source = m_dataSources[i])
             source->masterAboutToChange();
 }
 
-void TDataSet::setState(TDataSetState state)
-{
+void TDataSet::setState(TDataSetState state) {
     if (m_state == state)
         return;
     m_state = state;
     notifyStateChange();
 }
 
-void TDataSet::doAfterScroll()
-{
+void TDataSet::doAfterScroll() {
     if (AfterScroll && Active())
         AfterScroll(this);
 }
 
-void TDataSet::notifyDataChange(TField* field)
-{
+void TDataSet::notifyDataChange(TField* field) {
     if (m_disableCount > 0)
         return;
     // By index: a receiver may bind or unbind data sources meanwhile.
@@ -642,8 +596,7 @@ void TDataSet::notifyDataChange(TField* field)
             emit source->DataChange(field);
 }
 
-void TDataSet::notifyStateChange()
-{
+void TDataSet::notifyStateChange() {
     if (m_disableCount > 0)
         return;
     // By index: a receiver may bind or unbind data sources meanwhile.
@@ -652,8 +605,7 @@ void TDataSet::notifyStateChange()
             emit source->StateChange();
 }
 
-void TDataSet::notifyViewChange()
-{
+void TDataSet::notifyViewChange() {
     if (m_disableCount > 0)
         return;
     // By index: a receiver may bind or unbind data sources meanwhile.
@@ -662,8 +614,7 @@ void TDataSet::notifyViewChange()
             emit source->ViewChange();
 }
 
-void TDataSet::notifyUpdateData()
-{
+void TDataSet::notifyUpdateData() {
     if (m_disableCount > 0)
         return;
     // By index: a receiver may bind or unbind data sources meanwhile.

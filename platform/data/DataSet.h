@@ -48,9 +48,7 @@ public:
     // ---- field objects ------------------------------------------------------
     // Declares a field object; do this before the dataset opens. When no field
     // object is declared, opening creates one for every field of the table.
-    template <class F>
-    F* AddField(const QString& fieldName, int size = 0)
-    {
+    template <class F> F* AddField(const QString& fieldName, int size = 0) {
         auto* field = size > 0 ? new F(this, fieldName, size) : new F(this, fieldName);
         registerField(field);
         return field;
@@ -231,10 +229,10 @@ private:
     std::vector<QPointer<TDataSource>> m_dataSources;
 
     TDataSetState m_state = TDataSetState::dsInactive;
-    GapVector<Record> m_view;       // the view, in order
-    int m_current = -1;             // index into m_view of the current record; -1 when empty
-    Record m_buffer;                // pending record in edit / insert state
-    int m_insertAt = -1;            // view row a pending new record shows at
+    GapVector<Record> m_view; // the view, in order
+    int m_current = -1;       // index into m_view of the current record; -1 when empty
+    Record m_buffer;          // pending record in edit / insert state
+    int m_insertAt = -1;      // view row a pending new record shows at
     bool m_modified = false;
     bool m_eof = true;
     bool m_bof = true;

@@ -7,19 +7,16 @@ namespace data {
 
 TDataSource::TDataSource(QObject* parent) : QObject(parent) {}
 
-TDataSource::~TDataSource()
-{
+TDataSource::~TDataSource() {
     if (m_dataSet)
         m_dataSet->removeDataSource(this);
 }
 
-TDataSet* TDataSource::DataSet() const
-{
+TDataSet* TDataSource::DataSet() const {
     return m_dataSet;
 }
 
-void TDataSource::setDataSet(TDataSet* dataSet)
-{
+void TDataSource::setDataSet(TDataSet* dataSet) {
     if (m_dataSet == dataSet)
         return;
     if (m_dataSet)
@@ -33,8 +30,7 @@ void TDataSource::setDataSet(TDataSet* dataSet)
     masterChanged();
 }
 
-bool TDataSource::Edit()
-{
+bool TDataSource::Edit() {
     if (!m_dataSet || !m_dataSet->Active())
         return false;
     if (m_autoEdit && m_dataSet->State() == TDataSetState::dsBrowse && m_dataSet->CanModify())
@@ -43,25 +39,21 @@ bool TDataSource::Edit()
     return state == TDataSetState::dsEdit || state == TDataSetState::dsInsert;
 }
 
-void TDataSource::addDetail(TTable* detail)
-{
+void TDataSource::addDetail(TTable* detail) {
     m_details.emplace_back(detail);
 }
 
-void TDataSource::removeDetail(TTable* detail)
-{
+void TDataSource::removeDetail(TTable* detail) {
     std::erase_if(m_details, [detail](const QPointer<TTable>& p) { return !p || p == detail; });
 }
 
-void TDataSource::masterAboutToChange()
-{
+void TDataSource::masterAboutToChange() {
     for (const auto& detail : std::vector<QPointer<TTable>>(m_details))
         if (detail)
             detail->masterAboutToChange();
 }
 
-void TDataSource::masterChanged()
-{
+void TDataSource::masterChanged() {
     for (const auto& detail : std::vector<QPointer<TTable>>(m_details))
         if (detail)
             detail->masterChanged();

@@ -12,32 +12,31 @@ class Parser {
 public:
     Parser(const QString& text, const QString& datasetName) : m_text(text), m_name(datasetName) {}
 
-    [[noreturn]] void fail(const QString& what) const
-    {
+    [[noreturn]] void fail(const QString& what) const {
         const QString prefix = m_name.isEmpty() ? QString() : m_name + QStringLiteral(": ");
-        throw rtl::EDatabaseError(prefix + QStringLiteral("Invalid filter expression at position %1: %2")
-                                               .arg(m_pos + 1)
-                                               .arg(what));
+        throw rtl::EDatabaseError(prefix +
+                                  QStringLiteral("Invalid filter expression at position %1: %2")
+                                      .arg(m_pos + 1)
+                                      .arg(what));
     }
 
-    void skipBlanks()
-    {
+    void skipBlanks() {
         while (m_pos < m_text.size() && m_text[m_pos].isSpace())
             ++m_pos;
     }
 
-    bool atEnd()
-    {
+    bool atEnd() {
         skipBlanks();
         return m_pos >= m_text.size();
     }
 
-    QString identifier()
-    {
+    QString identifier() {
         skipBlanks();
         const qsizetype start = m_pos;
-        if (m_pos < m_text.size() && (m_text[m_pos].isLetter() || m_text[m_pos] == QLatin1Char('_'))) {
-            while (m_pos < m_text.size() && (m_text[m_pos].isLetterOrNumber() || m_text[m_pos] == QLatin1Char('_')))
+        if (m_pos < m_text.size() &&
+            (m_text[m_pos].isLetter() || m_text[m_pos] == QLatin1Char('_'))) {
+            while (m_pos < m_text.size() &&
+                   (m_text[m_pos].isLetterOrNumber() || m_text[m_pos] == QLatin1Char('_')))
                 ++m_pos;
         }
         if (m_pos == start)
@@ -45,8 +44,7 @@ public:
         return m_text.mid(start, m_pos - start);
     }
 
-    FilterExpression::Op op()
-    {
+    FilterExpression::Op op() {
         skipBlanks();
         auto at = [&](const char* s) {
             const QLatin1String token(s);
@@ -73,8 +71,7 @@ public:
     }
 
     // Returns the constant's text; `quoted` tells which kind it was.
-    QString constant(bool& quoted)
-    {
+    QString constant(bool& quoted) {
         skipBlanks();
         if (m_pos < m_text.size() && m_text[m_pos] == QLatin1Char('\'')) {
             quoted = true;
@@ -97,13 +94,14 @@ public:
         }
         quoted = false;
         const qsizetype start = m_pos;
-        if (m_pos < m_text.size() && (m_text[m_pos] == QLatin1Char('-') || m_text[m_pos] == QLatin1Char('+')))
+        if (m_pos < m_text.size() &&
+            (m_text[m_pos] == QLatin1Char('-') || m_text[m_pos] == QLatin1Char('+')))
             ++m_pos;
-        while (m_pos < m_text.size()
-               && (m_text[m_pos].isDigit() || m_text[m_pos] == QLatin1Char('.') || m_text[m_pos] == QLatin1Char('e')
-                   || m_text[m_pos] == QLatin1Char('E')
-                   || ((m_text[m_pos] == QLatin1Char('-') || m_text[m_pos] == QLatin1Char('+'))
-                       && (m_text[m_pos - 1] == QLatin1Char('e') || m_text[m_pos - 1] == QLatin1Char('E')))))
+        while (m_pos < m_text.size() &&
+               (m_text[m_pos].isDigit() || m_text[m_pos] == QLatin1Char('.') ||
+                m_text[m_pos] == QLatin1Char('e') || m_text[m_pos] == QLatin1Char('E') ||
+                ((m_text[m_pos] == QLatin1Char('-') || m_text[m_pos] == QLatin1Char('+')) &&
+                 (m_text[m_pos - 1] == QLatin1Char('e') || m_text[m_pos - 1] == QLatin1Char('E')))))
             ++m_pos;
         if (m_pos == start)
             fail(QStringLiteral("constant expected"));
@@ -111,13 +109,13 @@ public:
     }
 
     // Consumes the word AND (any letter case) followed by a non-name character.
-    bool andWord()
-    {
+    bool andWord() {
         skipBlanks();
         if (m_text.mid(m_pos, 3).compare(QLatin1String("and"), Qt::CaseInsensitive) != 0)
             return false;
         const qsizetype after = m_pos + 3;
-        if (after < m_text.size() && (m_text[after].isLetterOrNumber() || m_text[after] == QLatin1Char('_')))
+        if (after < m_text.size() &&
+            (m_text[after].isLetterOrNumber() || m_text[after] == QLatin1Char('_')))
             return false;
         m_pos = after;
         return true;
@@ -132,9 +130,9 @@ private:
 
 } // namespace
 
-std::unique_ptr<FilterExpression> FilterExpression::Parse(const QString& text, const QList<TField*>& fields,
-                                                          const QString& datasetName)
-{
+std::unique_ptr<FilterExpression> FilterExpression::Parse(const QString& text,
+                                                          const QList<TField*>& fields,
+                                                          const QString& datasetName) {
     Parser parser(text, datasetName);
     if (parser.atEnd())
         return nullptr;
@@ -150,8 +148,9 @@ std::unique_ptr<FilterExpression> FilterExpression::Parse(const QString& text, c
             }
         }
         if (!field)
-            throw rtl::EDatabaseError((datasetName.isEmpty() ? QString() : datasetName + QStringLiteral(": "))
-                                      + QStringLiteral("Field '%1' not found").arg(name));
+            throw rtl::EDatabaseError(
+                (datasetName.isEmpty() ? QString() : datasetName + QStringLiteral(": ")) +
+                QStringLiteral("Field '%1' not found").arg(name));
         cmp.field = field->Index();
         cmp.op = parser.op();
         bool quoted = false;
@@ -159,7 +158,8 @@ std::unique_ptr<FilterExpression> FilterExpression::Parse(const QString& text, c
         switch (field->DataType()) {
         case TFieldType::ftString:
             if (!quoted)
-                parser.fail(QStringLiteral("quoted text expected for field '%1'").arg(field->FieldName()));
+                parser.fail(
+                    QStringLiteral("quoted text expected for field '%1'").arg(field->FieldName()));
             cmp.text = true;
             cmp.string = value;
             break;
@@ -201,8 +201,7 @@ std::unique_ptr<FilterExpression> FilterExpression::Parse(const QString& text, c
     return expression;
 }
 
-bool FilterExpression::Matches(const std::vector<QVariant>& values) const
-{
+bool FilterExpression::Matches(const std::vector<QVariant>& values) const {
     for (const Comparison& cmp : m_comparisons) {
         const QVariant& v = values[size_t(cmp.field)];
         if (!v.isValid())

@@ -33,8 +33,8 @@ public:
     // "'%s' is not a valid floating point value"), EDatabaseError
     // "Constant out of range" for an integer beyond the field's range, and
     // EDatabaseError "<datasetName>: ..." for a text that is not an expression.
-    static std::unique_ptr<FilterExpression> Parse(const QString& text, const QList<TField*>& fields,
-                                                   const QString& datasetName);
+    static std::unique_ptr<FilterExpression>
+    Parse(const QString& text, const QList<TField*>& fields, const QString& datasetName);
 
     // `values` in field order.
     bool Matches(const std::vector<QVariant>& values) const;

@@ -12,36 +12,31 @@
 
 namespace data {
 
-template <class T>
-class GapVector {
+template <class T> class GapVector {
 public:
     std::size_t size() const { return m_buf.size() - gap(); }
     bool empty() const { return size() == 0; }
     T& operator[](std::size_t i) { return m_buf[i < m_gapStart ? i : i + gap()]; }
     const T& operator[](std::size_t i) const { return m_buf[i < m_gapStart ? i : i + gap()]; }
 
-    void clear()
-    {
+    void clear() {
         m_buf.clear();
         m_gapStart = m_gapEnd = 0;
     }
 
-    void assign(std::vector<T>&& items)
-    {
+    void assign(std::vector<T>&& items) {
         m_buf = std::move(items);
         m_gapStart = m_gapEnd = m_buf.size();
     }
 
-    void insert(std::size_t pos, T&& item)
-    {
+    void insert(std::size_t pos, T&& item) {
         if (gap() == 0)
             grow();
         moveGap(pos);
         m_buf[m_gapStart++] = std::move(item);
     }
 
-    void erase(std::size_t pos)
-    {
+    void erase(std::size_t pos) {
         moveGap(pos);
         m_buf[m_gapEnd++] = T();
     }
@@ -49,29 +44,29 @@ public:
 private:
     std::size_t gap() const { return m_gapEnd - m_gapStart; }
 
-    void moveGap(std::size_t pos)
-    {
+    void moveGap(std::size_t pos) {
         if (gap() == 0) {
             m_gapStart = m_gapEnd = pos;
             return;
         }
         if (pos < m_gapStart) {
             const std::size_t n = m_gapStart - pos;
-            std::move_backward(m_buf.begin() + std::ptrdiff_t(pos), m_buf.begin() + std::ptrdiff_t(m_gapStart),
+            std::move_backward(m_buf.begin() + std::ptrdiff_t(pos),
+                               m_buf.begin() + std::ptrdiff_t(m_gapStart),
                                m_buf.begin() + std::ptrdiff_t(m_gapEnd));
             m_gapStart -= n;
             m_gapEnd -= n;
         } else if (pos > m_gapStart) {
             const std::size_t n = pos - m_gapStart;
-            std::move(m_buf.begin() + std::ptrdiff_t(m_gapEnd), m_buf.begin() + std::ptrdiff_t(m_gapEnd + n),
+            std::move(m_buf.begin() + std::ptrdiff_t(m_gapEnd),
+                      m_buf.begin() + std::ptrdiff_t(m_gapEnd + n),
                       m_buf.begin() + std::ptrdiff_t(m_gapStart));
             m_gapStart += n;
             m_gapEnd += n;
         }
     }
 
-    void grow()
-    {
+    void grow() {
         const std::size_t n = size();
         const std::size_t newGap = std::max<std::size_t>(16, n);
         std::vector<T> buf;

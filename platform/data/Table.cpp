@@ -8,8 +8,7 @@ namespace data {
 
 namespace {
 
-TFieldType fieldTypeOf(deskdb::FieldKind kind)
-{
+TFieldType fieldTypeOf(deskdb::FieldKind kind) {
     switch (kind) {
     case deskdb::FieldKind::String:
         return TFieldType::ftString;
@@ -25,13 +24,13 @@ TFieldType fieldTypeOf(deskdb::FieldKind kind)
     return TFieldType::ftUnknown;
 }
 
-int compareValues(const QVariant& a, const QVariant& b, bool noCase)
-{
+int compareValues(const QVariant& a, const QVariant& b, bool noCase) {
     const bool an = !a.isValid(), bn = !b.isValid();
     if (an || bn)
         return an == bn ? 0 : (an ? -1 : 1); // nulls first
     if (a.typeId() == QMetaType::QString)
-        return QString::compare(a.toString(), b.toString(), noCase ? Qt::CaseInsensitive : Qt::CaseSensitive);
+        return QString::compare(a.toString(), b.toString(),
+                                noCase ? Qt::CaseInsensitive : Qt::CaseSensitive);
     if (a.typeId() == QMetaType::Int && b.typeId() == QMetaType::Int) {
         const int x = a.toInt(), y = b.toInt();
         return x < y ? -1 : (x > y ? 1 : 0);
@@ -44,8 +43,7 @@ int compareValues(const QVariant& a, const QVariant& b, bool noCase)
 
 TTable::TTable(QObject* parent) : TDataSet(parent) {}
 
-TTable::~TTable()
-{
+TTable::~TTable() {
     if (m_masterSource)
         m_masterSource->removeDetail(this);
     // A pending record is dropped, not stored.
@@ -55,37 +53,31 @@ TTable::~TTable()
     }
 }
 
-void TTable::checkConfigurable() const
-{
+void TTable::checkConfigurable() const {
     if (Active())
         DatabaseError(QStringLiteral("Cannot perform this operation on an open dataset"));
 }
 
-void TTable::setDatabaseName(const QString& name)
-{
+void TTable::setDatabaseName(const QString& name) {
     checkConfigurable();
     m_databaseName = name;
 }
 
-void TTable::setTableName(const QString& name)
-{
+void TTable::setTableName(const QString& name) {
     checkConfigurable();
     m_tableName = name;
 }
 
-void TTable::setIndexName(const QString& name)
-{
+void TTable::setIndexName(const QString& name) {
     checkConfigurable();
     m_indexName = name;
 }
 
-TDataSource* TTable::MasterSource() const
-{
+TDataSource* TTable::MasterSource() const {
     return m_masterSource;
 }
 
-void TTable::setMasterSource(TDataSource* source)
-{
+void TTable::setMasterSource(TDataSource* source) {
     checkConfigurable();
     if (source && source->DataSet() == this)
         DatabaseError(QStringLiteral("Circular datalinks are not allowed"));
@@ -96,24 +88,20 @@ void TTable::setMasterSource(TDataSource* source)
         source->addDetail(this);
 }
 
-void TTable::setMasterFields(const QString& fields)
-{
+void TTable::setMasterFields(const QString& fields) {
     checkConfigurable();
     m_masterFields = fields;
 }
 
-bool TTable::CanModify() const
-{
+bool TTable::CanModify() const {
     return Active() && m_table && !m_table->readOnly();
 }
 
-void TTable::FlushAll()
-{
+void TTable::FlushAll() {
     deskdb::Table::FlushAll();
 }
 
-void TTable::FlushStorage()
-{
+void TTable::FlushStorage() {
     // Called from EnableControls and Close, which callers use on their way
     // out (often from a destructor): a failed commit is reported, not thrown.
     if (!m_table)
@@ -125,8 +113,7 @@ void TTable::FlushStorage()
     }
 }
 
-void TTable::InternalOpen()
-{
+void TTable::InternalOpen() {
     if (m_databaseName.isEmpty() || m_tableName.isEmpty())
         DatabaseError(QStringLiteral("Missing database or table name"));
     std::shared_ptr<deskdb::Table> table = deskdb::Table::Open(m_databaseName, m_tableName);
@@ -165,7 +152,8 @@ void TTable::InternalOpen()
         const TFieldType actual = fieldTypeOf(def.fields[column].kind);
         if (actual != field->DataType())
             DatabaseError(QStringLiteral("Type mismatch for field '%1', expecting: %2 actual: %3")
-                              .arg(field->FieldName(), FieldTypeName(field->DataType()), FieldTypeName(actual)));
+                              .arg(field->FieldName(), FieldTypeName(field->DataType()),
+                                   FieldTypeName(actual)));
         columns.push_back(column);
     }
 
@@ -190,7 +178,8 @@ void TTable::InternalOpen()
         for (int i = 0; i < masterNames.size(); ++i) {
             if (!order.empty()) {
                 if (i >= int(order.size()))
-                    DatabaseError(QStringLiteral("Master fields do not match the index %1").arg(m_indexName));
+                    DatabaseError(
+                        QStringLiteral("Master fields do not match the index %1").arg(m_indexName));
                 range.push_back(order[size_t(i)]);
             } else {
                 range.push_back(FieldByName(masterNames[i].trimmed())->Index());
@@ -212,8 +201,7 @@ void TTable::InternalOpen()
     });
 }
 
-void TTable::InternalClose()
-{
+void TTable::InternalClose() {
     if (m_table)
         disconnect(m_table.get(), nullptr, this, nullptr);
     m_table.reset();
@@ -221,8 +209,7 @@ void TTable::InternalClose()
     m_rangeActive = false;
 }
 
-QVariantList TTable::currentMasterValues() const
-{
+QVariantList TTable::currentMasterValues() const {
     QVariantList values;
     if (!m_masterSource)
         return values;
@@ -234,8 +221,7 @@ QVariantList TTable::currentMasterValues() const
     return values;
 }
 
-std::vector<TDataSet::Record> TTable::InternalLoad()
-{
+std::vector<TDataSet::Record> TTable::InternalLoad() {
     std::vector<Record> records;
     std::vector<int> rangeColumns;
     if (m_masterSource) {
@@ -261,24 +247,20 @@ std::vector<TDataSet::Record> TTable::InternalLoad()
     return records;
 }
 
-void TTable::InternalInsert(Record& record)
-{
+void TTable::InternalInsert(Record& record) {
     record.key = m_table->insert(m_columns, record.values);
 }
 
-void TTable::InternalUpdate(const Record& before, Record& after)
-{
+void TTable::InternalUpdate(const Record& before, Record& after) {
     m_table->update(before.key, m_columns, before.values, after.values);
     after.key = before.key;
 }
 
-void TTable::InternalDelete(const Record& record)
-{
+void TTable::InternalDelete(const Record& record) {
     m_table->remove(record.key, m_columns, record.values);
 }
 
-int TTable::CompareRecords(const Record& a, const Record& b) const
-{
+int TTable::CompareRecords(const Record& a, const Record& b) const {
     for (size_t i = 0; i < m_orderFields.size(); ++i) {
         const size_t f = size_t(m_orderFields[i]);
         const int c = compareValues(a.values[f], b.values[f], m_orderNoCase[i]);
@@ -288,8 +270,7 @@ int TTable::CompareRecords(const Record& a, const Record& b) const
     return a.key < b.key ? -1 : (a.key > b.key ? 1 : 0);
 }
 
-bool TTable::InRange(const Record& record) const
-{
+bool TTable::InRange(const Record& record) const {
     if (!m_masterSource)
         return true;
     if (!m_rangeActive)
@@ -303,8 +284,7 @@ bool TTable::InRange(const Record& record) const
     return true;
 }
 
-void TTable::InitNewRecord(Record& record)
-{
+void TTable::InitNewRecord(Record& record) {
     // A new detail record holds the master's key from the start.
     if (!m_masterSource || !m_rangeActive)
         return;
@@ -318,14 +298,12 @@ void TTable::InitNewRecord(Record& record)
     }
 }
 
-void TTable::masterAboutToChange()
-{
+void TTable::masterAboutToChange() {
     if (Active())
         CheckBrowseMode();
 }
 
-void TTable::masterChanged()
-{
+void TTable::masterChanged() {
     if (!Active())
         return;
     const QVariantList values = currentMasterValues();

@@ -14,25 +14,22 @@ namespace {
 
 const char kGroup[] = "aliases";
 
-bool validAliasName(const QString& alias)
-{
+bool validAliasName(const QString& alias) {
     static const QRegularExpression re(QStringLiteral("^[A-Za-z0-9_]+$"));
     return re.match(alias).hasMatch();
 }
 
 } // namespace
 
-QString ConfigFilePath()
-{
+QString ConfigFilePath() {
     const QString env = qEnvironmentVariable("DESKDB_CONFIG");
     if (!env.isEmpty())
         return env;
-    return QStandardPaths::writableLocation(QStandardPaths::GenericConfigLocation)
-        + QStringLiteral("/deskdb/aliases.ini");
+    return QStandardPaths::writableLocation(QStandardPaths::GenericConfigLocation) +
+           QStringLiteral("/deskdb/aliases.ini");
 }
 
-std::optional<QString> FindAlias(const QString& alias)
-{
+std::optional<QString> FindAlias(const QString& alias) {
     if (!validAliasName(alias))
         return std::nullopt;
     QSettings settings(ConfigFilePath(), QSettings::IniFormat);
@@ -50,16 +47,15 @@ std::optional<QString> FindAlias(const QString& alias)
     return std::nullopt;
 }
 
-QString AliasFolder(const QString& alias)
-{
+QString AliasFolder(const QString& alias) {
     if (auto folder = FindAlias(alias))
         return *folder;
-    EngineError(ErrAliasNotDefined, QStringLiteral("Database alias '%1' is not defined in %2")
-                                        .arg(alias, ConfigFilePath()));
+    EngineError(
+        ErrAliasNotDefined,
+        QStringLiteral("Database alias '%1' is not defined in %2").arg(alias, ConfigFilePath()));
 }
 
-void DefineAlias(const QString& alias, const QString& folder)
-{
+void DefineAlias(const QString& alias, const QString& folder) {
     if (!validAliasName(alias))
         EngineError(ErrConfig, QStringLiteral("Invalid alias name: '%1'").arg(alias));
     const QString absolute = QFileInfo(folder).absoluteFilePath();
@@ -76,7 +72,8 @@ void DefineAlias(const QString& alias, const QString& folder)
     settings.endGroup();
     settings.sync();
     if (settings.status() != QSettings::NoError)
-        EngineError(ErrConfig, QStringLiteral("Cannot write the configuration file %1").arg(configPath));
+        EngineError(ErrConfig,
+                    QStringLiteral("Cannot write the configuration file %1").arg(configPath));
 }
 
 } // namespace deskdb

@@ -27,8 +27,7 @@ enum ErrorCode : int {
     ErrIo = 10016,
 };
 
-[[noreturn]] inline void EngineError(ErrorCode code, const QString& text)
-{
+[[noreturn]] inline void EngineError(ErrorCode code, const QString& text) {
     throw rtl::EDBEngineError(text, code);
 }
 

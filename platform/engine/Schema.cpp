@@ -13,8 +13,7 @@ namespace deskdb {
 
 namespace {
 
-[[noreturn]] void badDefinition(const QString& text)
-{
+[[noreturn]] void badDefinition(const QString& text) {
     EngineError(ErrBadDefinition, QStringLiteral("Invalid table definition: %1").arg(text));
 }
 
@@ -25,13 +24,12 @@ struct KindName {
 };
 
 constexpr KindName kKinds[] = {
-    {FieldKind::String, "string", "String"},   {FieldKind::SmallInt, "smallint", "SmallInt"},
+    {FieldKind::String, "string", "String"},    {FieldKind::SmallInt, "smallint", "SmallInt"},
     {FieldKind::Integer, "integer", "Integer"}, {FieldKind::Float, "float", "Float"},
     {FieldKind::AutoInc, "autoinc", "AutoInc"},
 };
 
-QStringList stringList(const QJsonValue& value, const QString& what)
-{
+QStringList stringList(const QJsonValue& value, const QString& what) {
     if (!value.isArray())
         badDefinition(QStringLiteral("%1 must be a list of field names").arg(what));
     QStringList out;
@@ -45,52 +43,45 @@ QStringList stringList(const QJsonValue& value, const QString& what)
 
 } // namespace
 
-QString FieldKindName(FieldKind kind)
-{
+QString FieldKindName(FieldKind kind) {
     for (const auto& k : kKinds)
         if (k.kind == kind)
             return QString::fromLatin1(k.display);
     return QStringLiteral("Unknown");
 }
 
-bool IsValidIdentifier(const QString& name)
-{
+bool IsValidIdentifier(const QString& name) {
     static const QRegularExpression re(QStringLiteral("^[A-Za-z_][A-Za-z0-9_]{0,63}$"));
     return re.match(name).hasMatch();
 }
 
-bool IsValidTableName(const QString& name)
-{
+bool IsValidTableName(const QString& name) {
     static const QRegularExpression re(QStringLiteral("^[A-Za-z0-9_][A-Za-z0-9_.-]{0,127}$"));
     return re.match(name).hasMatch() && !name.contains(QStringLiteral(".."));
 }
 
-int TableDef::fieldIndex(const QString& name) const
-{
+int TableDef::fieldIndex(const QString& name) const {
     for (int i = 0; i < fields.size(); ++i)
         if (fields[i].name.compare(name, Qt::CaseInsensitive) == 0)
             return i;
     return -1;
 }
 
-const IndexDef* TableDef::findIndex(const QString& name) const
-{
+const IndexDef* TableDef::findIndex(const QString& name) const {
     for (const IndexDef& index : indexes)
         if (index.name.compare(name, Qt::CaseInsensitive) == 0)
             return &index;
     return nullptr;
 }
 
-int TableDef::autoIncField() const
-{
+int TableDef::autoIncField() const {
     for (int i = 0; i < fields.size(); ++i)
         if (fields[i].kind == FieldKind::AutoInc)
             return i;
     return -1;
 }
 
-TableDef TableDef::fromJson(const QByteArray& json)
-{
+TableDef TableDef::fromJson(const QByteArray& json) {
     QJsonParseError error{};
     const QJsonDocument doc = QJsonDocument::fromJson(json, &error);
     if (doc.isNull())
@@ -132,7 +123,8 @@ TableDef TableDef::fromJson(const QByteArray& json)
         if (field.kind == FieldKind::String) {
             field.size = f.value(QLatin1String("size")).toInt(0);
             if (field.size < 1 || field.size > 255)
-                badDefinition(QStringLiteral("string field '%1' needs a size of 1 to 255").arg(field.name));
+                badDefinition(
+                    QStringLiteral("string field '%1' needs a size of 1 to 255").arg(field.name));
         }
         field.required = f.value(QLatin1String("required")).toBool(false);
         def.fields << field;
@@ -144,7 +136,8 @@ TableDef TableDef::fromJson(const QByteArray& json)
         badDefinition(QStringLiteral("more than one autoinc field"));
 
     if (root.contains(QLatin1String("primaryKey"))) {
-        def.primaryKey = stringList(root.value(QLatin1String("primaryKey")), QStringLiteral("primaryKey"));
+        def.primaryKey =
+            stringList(root.value(QLatin1String("primaryKey")), QStringLiteral("primaryKey"));
         for (QString& name : def.primaryKey) {
             const int i = def.fieldIndex(name);
             if (i < 0)
@@ -152,15 +145,17 @@ TableDef TableDef::fromJson(const QByteArray& json)
             name = def.fields[i].name;
         }
     }
-    if (autoIncs == 1 && !def.primaryKey.isEmpty()
-        && def.primaryKey.first().compare(def.fields[def.autoIncField()].name, Qt::CaseInsensitive) != 0)
+    if (autoIncs == 1 && !def.primaryKey.isEmpty() &&
+        def.primaryKey.first().compare(def.fields[def.autoIncField()].name, Qt::CaseInsensitive) !=
+            0)
         badDefinition(QStringLiteral("the primary key must start with the autoinc field"));
 
     for (const QJsonValue& v : root.value(QLatin1String("indexes")).toArray()) {
         const QJsonObject o = v.toObject();
         IndexDef index;
         index.name = o.value(QLatin1String("name")).toString();
-        if (!IsValidIdentifier(index.name) || index.name.startsWith(QLatin1String("sqlite_"), Qt::CaseInsensitive))
+        if (!IsValidIdentifier(index.name) ||
+            index.name.startsWith(QLatin1String("sqlite_"), Qt::CaseInsensitive))
             badDefinition(QStringLiteral("bad index name '%1'").arg(index.name));
         if (def.findIndex(index.name))
             badDefinition(QStringLiteral("index '%1' declared twice").arg(index.name));
@@ -180,16 +175,14 @@ TableDef TableDef::fromJson(const QByteArray& json)
     return def;
 }
 
-TableDef TableDef::fromJsonFile(const QString& path)
-{
+TableDef TableDef::fromJsonFile(const QString& path) {
     QFile file(path);
     if (!file.open(QIODevice::ReadOnly))
         EngineError(ErrIo, QStringLiteral("Cannot read the table definition %1").arg(path));
     return fromJson(file.readAll());
 }
 
-QByteArray TableDef::toJson() const
-{
+QByteArray TableDef::toJson() const {
     QJsonObject root;
     root.insert(QLatin1String("table"), tableName);
     QJsonArray fieldArray;

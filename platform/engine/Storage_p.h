@@ -19,7 +19,9 @@ inline const QString kFormat = QStringLiteral("1");
 inline const QString kPrimaryIndex = QStringLiteral("records_primary");
 
 // Identifiers come from a checked definition (letters, digits, underscores) only.
-inline QString quoted(const QString& identifier) { return QLatin1Char('"') + identifier + QLatin1Char('"'); }
+inline QString quoted(const QString& identifier) {
+    return QLatin1Char('"') + identifier + QLatin1Char('"');
+}
 
 // Statements that create the tables and indexes of a definition.
 QStringList CreateStatements(const TableDef& def);

@@ -8,8 +8,8 @@
 #include <QDir>
 #include <QFileInfo>
 #include <QSqlDriver>
-#include <QSqlQuery>
 #include <QSqlError>
+#include <QSqlQuery>
 #include <QUrl>
 #include <QtDebug>
 
@@ -24,27 +24,23 @@ namespace {
 
 using storage::quoted;
 
-QHash<QString, std::weak_ptr<Table>>& registry()
-{
+QHash<QString, std::weak_ptr<Table>>& registry() {
     static QHash<QString, std::weak_ptr<Table>> tables;
     return tables;
 }
 
-std::function<void(const QString&)>& commitErrorHandler()
-{
+std::function<void(const QString&)>& commitErrorHandler() {
     static std::function<void(const QString&)> handler;
     return handler;
 }
 
-int nativeCode(const QSqlError& error)
-{
+int nativeCode(const QSqlError& error) {
     bool ok = false;
     const int code = error.nativeErrorCode().toInt(&ok);
     return ok ? (code & 0xff) : -1;
 }
 
-QString errorText(const QSqlError& error)
-{
+QString errorText(const QSqlError& error) {
     QString text = error.databaseText();
     if (text.isEmpty())
         text = error.text();
@@ -53,21 +49,22 @@ QString errorText(const QSqlError& error)
 
 } // namespace
 
-std::shared_ptr<Table> Table::Open(const QString& alias, const QString& tableName)
-{
+std::shared_ptr<Table> Table::Open(const QString& alias, const QString& tableName) {
     const QString folder = AliasFolder(alias);
     if (!IsValidTableName(tableName))
         EngineError(ErrTableMissing, QStringLiteral("Invalid table name: '%1'").arg(tableName));
     return OpenFile(QDir(folder).absoluteFilePath(tableName));
 }
 
-std::shared_ptr<Table> Table::OpenFile(const QString& path)
-{
+std::shared_ptr<Table> Table::OpenFile(const QString& path) {
     const QFileInfo info(path);
     if (!info.exists())
-        EngineError(ErrTableMissing, QStringLiteral("Table does not exist: %1").arg(info.absoluteFilePath()));
+        EngineError(ErrTableMissing,
+                    QStringLiteral("Table does not exist: %1").arg(info.absoluteFilePath()));
     if (!info.isFile())
-        EngineError(ErrNotATable, QStringLiteral("Not a table of the database engine: %1").arg(info.absoluteFilePath()));
+        EngineError(
+            ErrNotATable,
+            QStringLiteral("Not a table of the database engine: %1").arg(info.absoluteFilePath()));
     const QString key = info.canonicalFilePath();
     if (auto existing = registry().value(key).lock())
         return existing;
@@ -77,14 +74,12 @@ std::shared_ptr<Table> Table::OpenFile(const QString& path)
     return table;
 }
 
-Table::Table(Passkey, QString path) : m_path(std::move(path))
-{
+Table::Table(Passkey, QString path) : m_path(std::move(path)) {
     static int counter = 0;
     m_connectionName = QStringLiteral("deskdb-%1").arg(++counter);
 }
 
-Table::~Table()
-{
+Table::~Table() {
     auto& tables = registry();
     auto it = tables.find(m_path);
     if (it != tables.end() && it->expired())
@@ -105,8 +100,7 @@ Table::~Table()
     QSqlDatabase::removeDatabase(m_connectionName);
 }
 
-void Table::openConnection()
-{
+void Table::openConnection() {
     const QFileInfo info(m_path);
     m_readOnly = !info.isWritable() || !QFileInfo(info.absolutePath()).isWritable();
 
@@ -117,15 +111,17 @@ void Table::openConnection()
             QSqlDatabase::removeDatabase(m_connectionName);
         }
         m_db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), m_connectionName);
-        m_db.setConnectOptions(QStringLiteral("QSQLITE_OPEN_URI;QSQLITE_BUSY_TIMEOUT=5000")
-                               + (m_readOnly ? QStringLiteral(";QSQLITE_OPEN_READONLY") : QString()));
+        m_db.setConnectOptions(QStringLiteral("QSQLITE_OPEN_URI;QSQLITE_BUSY_TIMEOUT=5000") +
+                               (m_readOnly ? QStringLiteral(";QSQLITE_OPEN_READONLY") : QString()));
         m_db.setDatabaseName(QUrl::fromLocalFile(m_path).toString(QUrl::FullyEncoded) + params);
         if (!m_db.open())
-            EngineError(ErrNotATable, QStringLiteral("Cannot open table %1: %2").arg(m_path, errorText(m_db.lastError())));
+            EngineError(ErrNotATable, QStringLiteral("Cannot open table %1: %2")
+                                          .arg(m_path, errorText(m_db.lastError())));
     };
     auto notATable = [&](const QString& why) {
-        EngineError(ErrNotATable, QStringLiteral("Not a table of the database engine: %1%2")
-                                      .arg(m_path, why.isEmpty() ? QString() : QStringLiteral(" (%1)").arg(why)));
+        EngineError(ErrNotATable,
+                    QStringLiteral("Not a table of the database engine: %1%2")
+                        .arg(m_path, why.isEmpty() ? QString() : QStringLiteral(" (%1)").arg(why)));
     };
 
     open(m_readOnly ? QStringLiteral("?mode=ro") : QStringLiteral("?mode=rw"));
@@ -162,8 +158,8 @@ void Table::openConnection()
     }
 
     QSqlQuery q(m_db);
-    if (!q.exec(QStringLiteral("PRAGMA quick_check")) || !q.next()
-        || q.value(0).toString() != QLatin1String("ok"))
+    if (!q.exec(QStringLiteral("PRAGMA quick_check")) || !q.next() ||
+        q.value(0).toString() != QLatin1String("ok"))
         EngineError(ErrTableDamaged, QStringLiteral("Table is damaged: %1").arg(m_path));
     q.finish();
 
@@ -188,7 +184,8 @@ void Table::openConnection()
     if (handle.isValid() && qstrcmp(handle.typeName(), "sqlite3*") == 0)
         m_handle = *static_cast<sqlite3* const*>(handle.data());
     if (!m_handle)
-        EngineError(ErrIo, QStringLiteral("Cannot open table %1: no SQLite connection").arg(m_path));
+        EngineError(ErrIo,
+                    QStringLiteral("Cannot open table %1: no SQLite connection").arg(m_path));
 
     if (!m_readOnly) {
         q.exec(QStringLiteral("PRAGMA journal_mode=WAL"));
@@ -198,13 +195,13 @@ void Table::openConnection()
     }
 }
 
-const IndexDef& Table::index(const QString& name) const
-{
+const IndexDef& Table::index(const QString& name) const {
     const IndexDef* def = m_def.findIndex(name);
     bool present = false;
     if (def) {
         QSqlQuery q(m_db);
-        q.prepare(QStringLiteral("SELECT 1 FROM sqlite_master WHERE type = 'index' AND tbl_name = ? AND name = ?"));
+        q.prepare(QStringLiteral(
+            "SELECT 1 FROM sqlite_master WHERE type = 'index' AND tbl_name = ? AND name = ?"));
         q.addBindValue(storage::kRecords);
         q.addBindValue(def->name);
         present = q.exec() && q.next();
@@ -225,19 +222,18 @@ struct ResetGuard {
 
 } // namespace
 
-void Table::StatementDeleter::operator()(sqlite3_stmt* st) const
-{
+void Table::StatementDeleter::operator()(sqlite3_stmt* st) const {
     sqlite3_finalize(st);
 }
 
-sqlite3_stmt* Table::statement(const StatementKey& key, const std::function<QString()>& makeSql)
-{
+sqlite3_stmt* Table::statement(const StatementKey& key, const std::function<QString()>& makeSql) {
     auto it = m_statements.find(key);
     if (it != m_statements.end())
         return it->second.get();
     const QByteArray sql = makeSql().toUtf8();
     sqlite3_stmt* st = nullptr;
-    const int rc = sqlite3_prepare_v3(m_handle, sql.constData(), int(sql.size()), SQLITE_PREPARE_PERSISTENT, &st, nullptr);
+    const int rc = sqlite3_prepare_v3(m_handle, sql.constData(), int(sql.size()),
+                                      SQLITE_PREPARE_PERSISTENT, &st, nullptr);
     if (rc != SQLITE_OK) {
         sqlite3_finalize(st);
         fail(rc, QStringLiteral("prepare"));
@@ -246,8 +242,7 @@ sqlite3_stmt* Table::statement(const StatementKey& key, const std::function<QStr
     return st;
 }
 
-void Table::bind(sqlite3_stmt* st, int position, int column, const QVariant& value) const
-{
+void Table::bind(sqlite3_stmt* st, int position, int column, const QVariant& value) const {
     if (!value.isValid() || value.isNull()) {
         sqlite3_bind_null(st, position);
         return;
@@ -267,8 +262,7 @@ void Table::bind(sqlite3_stmt* st, int position, int column, const QVariant& val
     }
 }
 
-QVariant Table::column(sqlite3_stmt* st, int index, int column) const
-{
+QVariant Table::column(sqlite3_stmt* st, int index, int column) const {
     if (sqlite3_column_type(st, index) == SQLITE_NULL)
         return QVariant();
     switch (m_def.fields[column].kind) {
@@ -283,9 +277,10 @@ QVariant Table::column(sqlite3_stmt* st, int index, int column) const
     }
 }
 
-std::vector<Row> Table::select(const std::vector<int>& columns, const std::vector<int>& rangeColumns,
-                               const QVariantList& rangeValues, const std::vector<int>& orderColumns)
-{
+std::vector<Row> Table::select(const std::vector<int>& columns,
+                               const std::vector<int>& rangeColumns,
+                               const QVariantList& rangeValues,
+                               const std::vector<int>& orderColumns) {
     QString key = QStringLiteral("S");
     for (int c : columns)
         key += QLatin1Char(',') + QString::number(c);
@@ -300,7 +295,8 @@ std::vector<Row> Table::select(const std::vector<int>& columns, const std::vecto
         names << QStringLiteral("rowid");
         for (int c : columns)
             names << quoted(m_def.fields[c].name);
-        QString sql = QStringLiteral("SELECT %1 FROM %2").arg(names.join(QStringLiteral(", ")), storage::kRecords);
+        QString sql = QStringLiteral("SELECT %1 FROM %2")
+                          .arg(names.join(QStringLiteral(", ")), storage::kRecords);
         QStringList where;
         for (int c : rangeColumns)
             where << quoted(m_def.fields[c].name) + QStringLiteral(" = ?");
@@ -332,8 +328,8 @@ std::vector<Row> Table::select(const std::vector<int>& columns, const std::vecto
     return rows;
 }
 
-void Table::checkRow(const std::vector<int>& columns, const std::vector<QVariant>& values, bool inserting) const
-{
+void Table::checkRow(const std::vector<int>& columns, const std::vector<QVariant>& values,
+                     bool inserting) const {
     quint64 given = 0;
     for (size_t i = 0; i < columns.size(); ++i) {
         const FieldDef& f = m_def.fields[columns[i]];
@@ -344,7 +340,8 @@ void Table::checkRow(const std::vector<int>& columns, const std::vector<QVariant
             continue;
         if (isNull) {
             if (f.required)
-                EngineError(ErrFieldRequired, QStringLiteral("Field value required: %1").arg(f.name));
+                EngineError(ErrFieldRequired,
+                            QStringLiteral("Field value required: %1").arg(f.name));
             continue;
         }
         switch (f.kind) {
@@ -354,13 +351,17 @@ void Table::checkRow(const std::vector<int>& columns, const std::vector<QVariant
             const qlonglong lo = f.kind == FieldKind::SmallInt ? -32768 : INT_MIN;
             const qlonglong hi = f.kind == FieldKind::SmallInt ? 32767 : INT_MAX;
             if (x < lo || x > hi)
-                EngineError(ErrValueOutOfRange, QStringLiteral("Value out of range for field %1: %2").arg(f.name).arg(x));
+                EngineError(
+                    ErrValueOutOfRange,
+                    QStringLiteral("Value out of range for field %1: %2").arg(f.name).arg(x));
             break;
         }
         case FieldKind::String:
             if (v.toString().size() > f.size)
                 EngineError(ErrValueOutOfRange,
-                            QStringLiteral("Text too long for field %1 (at most %2 characters)").arg(f.name).arg(f.size));
+                            QStringLiteral("Text too long for field %1 (at most %2 characters)")
+                                .arg(f.name)
+                                .arg(f.size));
             break;
         default:
             break;
@@ -368,17 +369,17 @@ void Table::checkRow(const std::vector<int>& columns, const std::vector<QVariant
     }
     if (inserting)
         for (int i = 0; i < m_def.fields.size(); ++i)
-            if (!(given & (quint64(1) << i)) && m_def.fields[i].required && m_def.fields[i].kind != FieldKind::AutoInc)
-                EngineError(ErrFieldRequired, QStringLiteral("Field value required: %1").arg(m_def.fields[i].name));
+            if (!(given & (quint64(1) << i)) && m_def.fields[i].required &&
+                m_def.fields[i].kind != FieldKind::AutoInc)
+                EngineError(ErrFieldRequired,
+                            QStringLiteral("Field value required: %1").arg(m_def.fields[i].name));
 }
 
-bool Table::sqliteInTransaction() const
-{
+bool Table::sqliteInTransaction() const {
     return m_handle && sqlite3_get_autocommit(m_handle) == 0;
 }
 
-void Table::fail(int rc, const QString& what)
-{
+void Table::fail(int rc, const QString& what) {
     const QString message = QString::fromUtf8(sqlite3_errmsg(m_handle));
     const bool hadTransaction = m_inTransaction;
     if (m_inTransaction && !sqliteInTransaction()) {
@@ -406,8 +407,7 @@ void Table::fail(int rc, const QString& what)
     EngineError(engineCode, text);
 }
 
-void Table::beginWrite()
-{
+void Table::beginWrite() {
     if (m_readOnly)
         EngineError(ErrReadOnly, QStringLiteral("Table is read only: %1").arg(m_path));
     if (m_inTransaction)
@@ -418,14 +418,15 @@ void Table::beginWrite()
     if (rc != SQLITE_DONE) {
         const int code = rc & 0xff;
         if (code == SQLITE_BUSY || code == SQLITE_LOCKED)
-            EngineError(ErrBusy, QStringLiteral("Table is busy: another program is writing to %1").arg(m_path));
+            EngineError(
+                ErrBusy,
+                QStringLiteral("Table is busy: another program is writing to %1").arg(m_path));
         fail(rc, QStringLiteral("write to"));
     }
     m_inTransaction = true;
 }
 
-void Table::afterWrite()
-{
+void Table::afterWrite() {
     if (!QCoreApplication::instance()) {
         flush();
         return;
@@ -436,8 +437,7 @@ void Table::afterWrite()
     }
 }
 
-void Table::queuedCommit()
-{
+void Table::queuedCommit() {
     m_commitQueued = false;
     try {
         flush();
@@ -446,8 +446,7 @@ void Table::queuedCommit()
     }
 }
 
-void Table::flush()
-{
+void Table::flush() {
     if (!m_inTransaction)
         return;
     sqlite3_stmt* st = statement({'C', 0, 0, {}}, [] { return QStringLiteral("COMMIT"); });
@@ -468,8 +467,7 @@ void Table::flush()
     EngineError(ErrIo, QStringLiteral("Cannot store the changes to %1: %2").arg(m_path, text));
 }
 
-void Table::FlushAll()
-{
+void Table::FlushAll() {
     QString firstError;
     int code = 0;
     const auto tables = registry().values();
@@ -489,21 +487,18 @@ void Table::FlushAll()
         throw rtl::EDBEngineError(firstError, code);
 }
 
-void Table::ReportCommitError(const QString& text)
-{
+void Table::ReportCommitError(const QString& text) {
     if (auto& handler = commitErrorHandler())
         handler(text);
     else
         qWarning("%s", qPrintable(text));
 }
 
-void Table::setCommitErrorHandler(std::function<void(const QString&)> handler)
-{
+void Table::setCommitErrorHandler(std::function<void(const QString&)> handler) {
     commitErrorHandler() = std::move(handler);
 }
 
-bool Table::rowExists(qint64 rowid)
-{
+bool Table::rowExists(qint64 rowid) {
     sqlite3_stmt* st = statement({'E', 0, 0, {}}, [] {
         return QStringLiteral("SELECT 1 FROM %1 WHERE rowid = ?").arg(storage::kRecords);
     });
@@ -512,15 +507,15 @@ bool Table::rowExists(qint64 rowid)
     return sqlite3_step(st) == SQLITE_ROW;
 }
 
-qint64 Table::insert(const std::vector<int>& columns, std::vector<QVariant>& values)
-{
+qint64 Table::insert(const std::vector<int>& columns, std::vector<QVariant>& values) {
     checkRow(columns, values, true);
     beginWrite();
     // Only the columns that hold a value are named; the others are null.
     std::vector<int> used;
     quint64 mask = 0;
     for (size_t i = 0; i < columns.size(); ++i) {
-        if (m_def.fields[columns[i]].kind == FieldKind::AutoInc || !values[i].isValid() || values[i].isNull())
+        if (m_def.fields[columns[i]].kind == FieldKind::AutoInc || !values[i].isValid() ||
+            values[i].isNull())
             continue;
         used.push_back(int(i));
         mask |= quint64(1) << columns[i];
@@ -534,7 +529,8 @@ qint64 Table::insert(const std::vector<int>& columns, std::vector<QVariant>& val
         if (names.isEmpty())
             return QStringLiteral("INSERT INTO %1 DEFAULT VALUES").arg(storage::kRecords);
         return QStringLiteral("INSERT INTO %1 (%2) VALUES (%3)")
-            .arg(storage::kRecords, names.join(QStringLiteral(", ")), marks.join(QStringLiteral(", ")));
+            .arg(storage::kRecords, names.join(QStringLiteral(", ")),
+                 marks.join(QStringLiteral(", ")));
     });
     {
         ResetGuard guard{st};
@@ -552,9 +548,8 @@ qint64 Table::insert(const std::vector<int>& columns, std::vector<QVariant>& val
     return rowid;
 }
 
-void Table::update(qint64 rowid, const std::vector<int>& columns, const std::vector<QVariant>& before,
-                   const std::vector<QVariant>& after)
-{
+void Table::update(qint64 rowid, const std::vector<int>& columns,
+                   const std::vector<QVariant>& before, const std::vector<QVariant>& after) {
     checkRow(columns, after, false);
     // Only the changed columns are written; all of them must still hold what was read.
     std::array<int, 64> set{};
@@ -577,11 +572,13 @@ void Table::update(qint64 rowid, const std::vector<int>& columns, const std::vec
     sqlite3_stmt* st = statement({'U', setMask, allMask, {}}, [&] {
         QStringList assignments, checks;
         for (int k = 0; k < setCount; ++k)
-            assignments << quoted(m_def.fields[columns[size_t(set[size_t(k)])]].name) + QStringLiteral(" = ?");
+            assignments << quoted(m_def.fields[columns[size_t(set[size_t(k)])]].name) +
+                               QStringLiteral(" = ?");
         for (int c : columns)
             checks << quoted(m_def.fields[c].name) + QStringLiteral(" IS ?");
         return QStringLiteral("UPDATE %1 SET %2 WHERE rowid = ? AND %3")
-            .arg(storage::kRecords, assignments.join(QStringLiteral(", ")), checks.join(QStringLiteral(" AND ")));
+            .arg(storage::kRecords, assignments.join(QStringLiteral(", ")),
+                 checks.join(QStringLiteral(" AND ")));
     });
     int changed;
     {
@@ -601,14 +598,16 @@ void Table::update(qint64 rowid, const std::vector<int>& columns, const std::vec
     if (changed == 0) {
         if (rowExists(rowid))
             EngineError(ErrRecordChanged,
-                        QStringLiteral("Couldn't perform the edit because another user changed the record."));
-        EngineError(ErrRecordDeleted,
-                    QStringLiteral("Couldn't perform the edit because another user deleted the record."));
+                        QStringLiteral(
+                            "Couldn't perform the edit because another user changed the record."));
+        EngineError(
+            ErrRecordDeleted,
+            QStringLiteral("Couldn't perform the edit because another user deleted the record."));
     }
 }
 
-void Table::remove(qint64 rowid, const std::vector<int>& columns, const std::vector<QVariant>& before)
-{
+void Table::remove(qint64 rowid, const std::vector<int>& columns,
+                   const std::vector<QVariant>& before) {
     beginWrite();
     quint64 mask = 0;
     for (int c : columns)
@@ -636,8 +635,9 @@ void Table::remove(qint64 rowid, const std::vector<int>& columns, const std::vec
     afterWrite();
     // A record another program deleted is gone as asked; one it changed is kept.
     if (changed == 0 && rowExists(rowid))
-        EngineError(ErrRecordChanged,
-                    QStringLiteral("Couldn't perform the edit because another user changed the record."));
+        EngineError(
+            ErrRecordChanged,
+            QStringLiteral("Couldn't perform the edit because another user changed the record."));
 }
 
 } // namespace deskdb

@@ -22,14 +22,14 @@
 #include "platform/engine/Schema.h"
 
 #include <QHash>
-#include <map>
 #include <QObject>
 #include <QSqlDatabase>
 #include <QVariant>
+#include <map>
 
 #include <functional>
-#include <tuple>
 #include <memory>
+#include <tuple>
 #include <vector>
 
 struct sqlite3;
@@ -65,7 +65,8 @@ public:
     // Rows whose range columns equal the values (all rows when none), ordered
     // by the order columns and then the row id.
     std::vector<Row> select(const std::vector<int>& columns, const std::vector<int>& rangeColumns,
-                            const QVariantList& rangeValues, const std::vector<int>& orderColumns = {});
+                            const QVariantList& rangeValues,
+                            const std::vector<int>& orderColumns = {});
     // Stores a new row; the auto-increment field is given by the table (its value
     // in `values` is ignored and set). Returns the row id.
     qint64 insert(const std::vector<int>& columns, std::vector<QVariant>& values);
@@ -102,7 +103,8 @@ private:
     void openConnection();
     void beginWrite();
     void afterWrite();
-    void checkRow(const std::vector<int>& columns, const std::vector<QVariant>& values, bool inserting) const;
+    void checkRow(const std::vector<int>& columns, const std::vector<QVariant>& values,
+                  bool inserting) const;
     // Record statements go to SQLite's C API on the connection Qt Sql opened:
     // QSqlQuery's per-value binding costs more than the statements themselves.
     // Statements are cached by kind ('S'elect, 'I'nsert, 'U'pdate, 'D'elete ...),
@@ -112,8 +114,7 @@ private:
         quint64 a = 0;
         quint64 b = 0;
         QString columns;
-        bool operator<(const StatementKey& o) const
-        {
+        bool operator<(const StatementKey& o) const {
             return std::tie(kind, a, b, columns) < std::tie(o.kind, o.a, o.b, o.columns);
         }
     };

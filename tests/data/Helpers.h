@@ -12,8 +12,8 @@
 namespace testing {
 
 // Chainages of the view, in order, read without moving the cursor.
-inline QList<double> viewKms(data::TDataSet& ds, const QString& field = QStringLiteral("Kilometr"))
-{
+inline QList<double> viewKms(data::TDataSet& ds,
+                             const QString& field = QStringLiteral("Kilometr")) {
     QList<double> out;
     for (int row = 0; row < ds.RecordCount(); ++row) {
         data::TDataSet::ActiveRowScope scope(ds, row);
@@ -23,8 +23,7 @@ inline QList<double> viewKms(data::TDataSet& ds, const QString& field = QStringL
 }
 
 // Message of the rtl::Exception the call throws; "" when it throws nothing.
-inline QString errorOf(const std::function<void()>& call)
-{
+inline QString errorOf(const std::function<void()>& call) {
     try {
         call();
     } catch (const rtl::Exception& e) {

@@ -22,8 +22,7 @@ class TstDataFields : public QObject {
     int section = 0;
 
 private slots:
-    void init()
-    {
+    void init() {
         rtl::FormatSettings settings;
         settings.DecimalSeparator = QLatin1Char(',');
         comma = std::make_unique<rtl::ScopedFormatSettings>(settings);
@@ -38,15 +37,13 @@ private slots:
         t->Table1->Edit();
     }
 
-    void cleanup()
-    {
+    void cleanup() {
         t.reset();
         db.reset();
         comma.reset();
     }
 
-    void displayTexts_data()
-    {
+    void displayTexts_data() {
         QTest::addColumn<QString>("field");
         QTest::addColumn<double>("value");
         QTest::addColumn<QString>("text");
@@ -58,8 +55,7 @@ private slots:
         QTest::newRow("km 0.06") << "Kilometr" << 0.06 << "0,060";
         QTest::newRow("km 12.5") << "Kilometr" << 12.5 << "12,500";
     }
-    void displayTexts()
-    {
+    void displayTexts() {
         QFETCH(QString, field);
         QFETCH(double, value);
         QFETCH(QString, text);
@@ -72,8 +68,7 @@ private slots:
         QCOMPARE(f->AsFloat(), 0.0);
     }
 
-    void floatText_data()
-    {
+    void floatText_data() {
         QTest::addColumn<QString>("text");
         QTest::addColumn<bool>("accepted");
         QTest::addColumn<double>("value");
@@ -87,8 +82,7 @@ private slots:
         QTest::newRow("letters") << "12a" << false << 0.0;
         QTest::newRow("blank only") << " " << false << 0.0;
     }
-    void floatText()
-    {
+    void floatText() {
         QFETCH(QString, text);
         QFETCH(bool, accepted);
         QFETCH(double, value);
@@ -98,13 +92,14 @@ private slots:
             QCOMPARE(error, QString());
             QCOMPARE(t->Table1U_izmer->AsFloat(), value);
         } else {
-            QCOMPARE(error, QStringLiteral("'%1' is not a valid floating point value for field 'U_izmer'").arg(text));
+            QCOMPARE(error,
+                     QStringLiteral("'%1' is not a valid floating point value for field 'U_izmer'")
+                         .arg(text));
             QCOMPARE(t->Table1U_izmer->AsFloat(), 7.0);
         }
     }
 
-    void emptyTextIsNull()
-    {
+    void emptyTextIsNull() {
         // A measured 0 is a value; an emptied one is null.
         t->Table1U_izmer->setText(QStringLiteral("0"));
         QVERIFY(!t->Table1U_izmer->IsNull());
@@ -117,10 +112,10 @@ private slots:
         QCOMPARE(t->Table1Tipopory->AsString(), QString());
     }
 
-    void stringWidths()
-    {
+    void stringWidths() {
         t->Table1->Cancel();
-        QCOMPARE(t->Table1Tipopory->AsString(), QStringLiteral("ЖБК-12")); // stored value shown whole
+        QCOMPARE(t->Table1Tipopory->AsString(),
+                 QStringLiteral("ЖБК-12")); // stored value shown whole
         t->Table1->Edit();
         t->Table1Tipopory->setAsString(QStringLiteral("СОПКА"));
         QCOMPARE(t->Table1Tipopory->AsString(), QStringLiteral("СОП"));
@@ -133,19 +128,19 @@ private slots:
         QCOMPARE(t->Table1Index->AsString(), QStringLiteral("а"));
     }
 
-    void integerRange_data()
-    {
+    void integerRange_data() {
         QTest::addColumn<int>("value");
         QTest::addColumn<QString>("error");
         QTest::newRow("top") << 32767 << "";
         QTest::newRow("bottom") << -32768 << "";
         QTest::newRow("above") << 32768
-                               << "32768 is not a valid value for field 'Nomeropory'. The allowed range is -32768 to 32767";
+                               << "32768 is not a valid value for field 'Nomeropory'. The allowed "
+                                  "range is -32768 to 32767";
         QTest::newRow("below") << -40000
-                               << "-40000 is not a valid value for field 'Nomeropory'. The allowed range is -32768 to 32767";
+                               << "-40000 is not a valid value for field 'Nomeropory'. The allowed "
+                                  "range is -32768 to 32767";
     }
-    void integerRange()
-    {
+    void integerRange() {
         QFETCH(int, value);
         QFETCH(QString, error);
         t->Table1Nomeropory->setAsInteger(5);
@@ -153,8 +148,7 @@ private slots:
         QCOMPARE(t->Table1Nomeropory->AsInteger(), error.isEmpty() ? value : 5);
     }
 
-    void integerText()
-    {
+    void integerText() {
         t->Table1Nomeropory->setText(QStringLiteral(" 12"));
         QCOMPARE(t->Table1Nomeropory->AsInteger(), 12);
         QCOMPARE(errorOf([&] { t->Table1Nomeropory->setText(QStringLiteral("1,5")); }),
@@ -164,24 +158,25 @@ private slots:
         QVERIFY(t->Table1Nomeropory->IsNull());
     }
 
-    void newSupportOfASectionBeyondTheRange()
-    {
+    void newSupportOfASectionBeyondTheRange() {
         t->Table1->Cancel();
         {
             fixtures::OtherProgram other(db->tablePath(QStringLiteral("line.db")));
-            QCOMPARE(other.exec(QStringLiteral("INSERT INTO records (N_line, Line) VALUES (40000, 'big')")), 1);
+            QCOMPARE(other.exec(QStringLiteral(
+                         "INSERT INTO records (N_line, Line) VALUES (40000, 'big')")),
+                     1);
         }
         t->Table2->Close();
         t->Table2->Open();
         t->Table2->Last();
         QCOMPARE(t->Table2N_line->AsInteger(), 40000);
         QCOMPARE(errorOf([&] { t->Table1->Insert(); }),
-                 QStringLiteral("40000 is not a valid value for field 'Line'. The allowed range is -32768 to 32767"));
+                 QStringLiteral("40000 is not a valid value for field 'Line'. The allowed range is "
+                                "-32768 to 32767"));
         QCOMPARE(t->Table1->State(), data::TDataSetState::dsBrowse);
     }
 
-    void fieldTraits()
-    {
+    void fieldTraits() {
         QCOMPARE(t->Table1Kilometr->Alignment() & Qt::AlignHorizontal_Mask, Qt::AlignRight);
         QCOMPARE(t->Table1Tipopory->Alignment() & Qt::AlignHorizontal_Mask, Qt::AlignLeft);
         QVERIFY(t->Table1Kilometr->IsValidChar(QLatin1Char(',')));

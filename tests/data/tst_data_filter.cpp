@@ -24,8 +24,7 @@ class TstDataFilter : public QObject {
     int sectionA = 0, sectionB = 0;
 
     void add(int line, double km, int nomer, const QString& type, double r, std::optional<double> u,
-             std::optional<double> i)
-    {
+             std::optional<double> i) {
         Support s(line, km, nomer);
         s.tipopory = type;
         s.r = r;
@@ -35,8 +34,7 @@ class TstDataFilter : public QObject {
     }
 
 private slots:
-    void init()
-    {
+    void init() {
         rtl::FormatSettings settings;
         settings.DecimalSeparator = QLatin1Char(',');
         comma = std::make_unique<rtl::ScopedFormatSettings>(settings);
@@ -54,22 +52,21 @@ private slots:
         t->open();
     }
 
-    void cleanup()
-    {
+    void cleanup() {
         t.reset();
         db.reset();
         comma.reset();
     }
 
-    void language_data()
-    {
+    void language_data() {
         QTest::addColumn<QString>("filter");
         QTest::addColumn<QList<double>>("kms");
         using L = QList<double>;
         QTest::newRow("empty") << "" << L{1, 2, 3, 12.5};
         QTest::newRow("over limit") << "I_opory >40" << L{2, 12.5};
         QTest::newRow("number range") << "nomeropory>='10' and nomeropory<='20'" << L{1, 2, 12.5};
-        QTest::newRow("two rows") << "kilometr>='2' AND I_opory>='40' and I_opory<='100'" << L{2, 12.5};
+        QTest::newRow("two rows") << "kilometr>='2' AND I_opory>='40' and I_opory<='100'"
+                                  << L{2, 12.5};
         QTest::newRow("regional separator") << "KILOMETR>='12,5'" << L{12.5};
         QTest::newRow("empty text bound") << "tipopory>=''" << L{1, 2, 3};
         QTest::newRow("doubled quote") << "tipopory>='O''K' AND tipopory<='O''K'" << L{3};
@@ -80,8 +77,7 @@ private slots:
         QTest::newRow("blanks and case") << "  u_RAS >= '6'   aNd  i_opory>99 " << L{12.5};
         QTest::newRow("exponent number") << "kilometr>1.5e0" << L{2, 3, 12.5};
     }
-    void language()
-    {
+    void language() {
         QFETCH(QString, filter);
         QFETCH(QList<double>, kms);
         t->Table1->setFilter(filter);
@@ -91,22 +87,31 @@ private slots:
         QCOMPARE(t->Table1->RecNo(), kms.isEmpty() ? 0 : 1);
     }
 
-    void refused_data()
-    {
+    void refused_data() {
         QTest::addColumn<QString>("filter");
         QTest::addColumn<QString>("message");
-        QTest::newRow("empty integer") << "nomeropory>=''" << "'' is not a valid integer value";
-        QTest::newRow("empty float") << "kilometr>='12' AND R_opory>=''" << "'' is not a valid floating point value";
-        QTest::newRow("integer range") << "nomeropory>='40000'" << "Constant out of range";
-        QTest::newRow("fraction for integer") << "nomeropory>='1,5'" << "'1,5' is not a valid integer value";
-        QTest::newRow("point under comma") << "kilometr>='1.5'" << "'1.5' is not a valid floating point value";
-        QTest::newRow("unknown field") << "nosuch>='1'" << "Table1: Field 'nosuch' not found";
-        QTest::newRow("open quote") << "kilometr>='1" << "Table1: Invalid filter expression at position 13: closing quote missing";
-        QTest::newRow("bad operator") << "kilometr=>'1'" << "Table1: Invalid filter expression at position 10: constant expected";
-        QTest::newRow("no AND") << "kilometr>'1' kilometr<'2'" << "Table1: Invalid filter expression at position 14: AND expected";
+        QTest::newRow("empty integer") << "nomeropory>=''"
+                                       << "'' is not a valid integer value";
+        QTest::newRow("empty float") << "kilometr>='12' AND R_opory>=''"
+                                     << "'' is not a valid floating point value";
+        QTest::newRow("integer range") << "nomeropory>='40000'"
+                                       << "Constant out of range";
+        QTest::newRow("fraction for integer") << "nomeropory>='1,5'"
+                                              << "'1,5' is not a valid integer value";
+        QTest::newRow("point under comma") << "kilometr>='1.5'"
+                                           << "'1.5' is not a valid floating point value";
+        QTest::newRow("unknown field") << "nosuch>='1'"
+                                       << "Table1: Field 'nosuch' not found";
+        QTest::newRow("open quote")
+            << "kilometr>='1"
+            << "Table1: Invalid filter expression at position 13: closing quote missing";
+        QTest::newRow("bad operator")
+            << "kilometr=>'1'"
+            << "Table1: Invalid filter expression at position 10: constant expected";
+        QTest::newRow("no AND") << "kilometr>'1' kilometr<'2'"
+                                << "Table1: Invalid filter expression at position 14: AND expected";
     }
-    void refused()
-    {
+    void refused() {
         QFETCH(QString, filter);
         QFETCH(QString, message);
         t->Table1->setFilter(QStringLiteral("I_opory >40"));
@@ -118,8 +123,7 @@ private slots:
         QCOMPARE(t->Table1->RecNo(), 2);
     }
 
-    void filteredSwitch()
-    {
+    void filteredSwitch() {
         auto* T = t->Table1;
         T->setFiltered(false);
         T->setFilter(QStringLiteral("I_opory >40")); // stored, not applied
@@ -134,8 +138,7 @@ private slots:
         QCOMPARE(viewKms(*T), (QList<double>{4}));
     }
 
-    void filterChangeSettlesPending()
-    {
+    void filterChangeSettlesPending() {
         auto* T = t->Table1;
         T->Last();
         T->Edit();
@@ -150,8 +153,7 @@ private slots:
         QCOMPARE(T->RecNo(), 1);
     }
 
-    void recordNumbersRunWithoutGaps()
-    {
+    void recordNumbersRunWithoutGaps() {
         auto* T = t->Table1;
         T->setFilter(QStringLiteral("I_opory >40"));
         QList<int> numbers;
@@ -162,8 +164,7 @@ private slots:
         QCOMPARE(t->Table1Kilometr->AsFloat(), 12.5);
     }
 
-    void storedRecordLeavesTheFilter()
-    {
+    void storedRecordLeavesTheFilter() {
         auto* T = t->Table1;
         T->setFilter(QStringLiteral("I_opory >40"));
         QCOMPARE(t->Table1Kilometr->AsFloat(), 2.0);

@@ -26,8 +26,7 @@ class TstDataNavigation : public QObject {
     int sectionA = 0, sectionB = 0, sectionC = 0;
 
 private slots:
-    void init()
-    {
+    void init() {
         db = std::make_unique<fixtures::TempDatabase>();
         QVERIFY(db->isValid());
         sectionA = db->addSection(QStringLiteral("Участок A"));
@@ -40,14 +39,12 @@ private slots:
         t->open();
     }
 
-    void cleanup()
-    {
+    void cleanup() {
         t.reset();
         db.reset();
     }
 
-    void viewFollowsMasterInChainageOrder()
-    {
+    void viewFollowsMasterInChainageOrder() {
         QCOMPARE(t->Table2->RecordCount(), 3);
         QCOMPARE(t->Table2N_line->AsInteger(), sectionA);
         QCOMPARE(viewKms(*t->Table1), (QList<double>{1.0, 2.0, 3.0}));
@@ -61,8 +58,7 @@ private slots:
         QVERIFY(t->Table1Kilometr->IsNull());
     }
 
-    void navigationStaysAtTheEnds()
-    {
+    void navigationStaysAtTheEnds() {
         auto* T = t->Table1;
         T->Last();
         QCOMPARE(T->RecNo(), 3);
@@ -86,8 +82,7 @@ private slots:
         QCOMPARE(walked, (QList<double>{1.0, 2.0, 3.0}));
     }
 
-    void recNoWrite_data()
-    {
+    void recNoWrite_data() {
         QTest::addColumn<int>("start");
         QTest::addColumn<int>("target");
         QTest::addColumn<int>("expected");
@@ -97,8 +92,7 @@ private slots:
         QTest::newRow("beyond") << 2 << 4 << 2;
         QTest::newRow("negative") << 3 << -1 << 3;
     }
-    void recNoWrite()
-    {
+    void recNoWrite() {
         QFETCH(int, start);
         QFETCH(int, target);
         QFETCH(int, expected);
@@ -108,8 +102,7 @@ private slots:
         QCOMPARE(t->Table1->RecNo(), expected);
     }
 
-    void postedRecordTakesItsPlace()
-    {
+    void postedRecordTakesItsPlace() {
         auto* T = t->Table1;
         T->Append();
         QCOMPARE(T->State(), TDataSetState::dsInsert);
@@ -133,8 +126,7 @@ private slots:
         QCOMPARE(T->RecordCount(), 4);
     }
 
-    void insertGoesBeforeCurrent()
-    {
+    void insertGoesBeforeCurrent() {
         auto* T = t->Table1;
         T->setRecNo(2);
         T->Insert();
@@ -151,8 +143,7 @@ private slots:
         QCOMPARE(t->Table1Kilometr->AsFloat(), 2.0);
     }
 
-    void settleRuleOnMoves()
-    {
+    void settleRuleOnMoves() {
         auto* T = t->Table1;
         // A changed record is stored by the next move.
         T->Edit();
@@ -172,15 +163,15 @@ private slots:
         // A changed new record that cannot be stored stays pending.
         T->Append();
         t->Table1Kilometr->setAsFloat(9);
-        QCOMPARE(errorOf([&] { T->First(); }), QStringLiteral("Field 'Nomeropory' must have a value"));
+        QCOMPARE(errorOf([&] { T->First(); }),
+                 QStringLiteral("Field 'Nomeropory' must have a value"));
         QCOMPARE(T->State(), TDataSetState::dsInsert);
         t->Table1Nomeropory->setAsInteger(90);
         T->First();
         QCOMPARE(T->RecordCount(), 4);
     }
 
-    void masterMoveSettlesDetailFirst()
-    {
+    void masterMoveSettlesDetailFirst() {
         // Changed support pending: stored before the section changes.
         t->Table1->Edit();
         t->Table1Tipopory->setAsString(QStringLiteral("ЖБК"));
@@ -207,12 +198,12 @@ private slots:
         t->Table1->Cancel();
     }
 
-    void requiredFields()
-    {
+    void requiredFields() {
         auto* T = t->Table1;
         T->Append();
         t->Table1Kilometr->setAsFloat(4);
-        QCOMPARE(errorOf([&] { T->Post(); }), QStringLiteral("Field 'Nomeropory' must have a value"));
+        QCOMPARE(errorOf([&] { T->Post(); }),
+                 QStringLiteral("Field 'Nomeropory' must have a value"));
         QCOMPARE(T->State(), TDataSetState::dsInsert);
         t->Table1Nomeropory->setAsInteger(4);
         t->Table1Kilometr->Clear();
@@ -222,8 +213,7 @@ private slots:
         QCOMPARE(db->rowCount(QStringLiteral("base_zelt.db")), 4);
     }
 
-    void editAndDeleteRules()
-    {
+    void editAndDeleteRules() {
         auto* T = t->Table1;
         // Edit in edit state does nothing; on an empty view it inserts.
         T->Edit();
@@ -244,7 +234,8 @@ private slots:
         T->Delete(); // deletes the record, its pending change with it
         QCOMPARE(T->State(), TDataSetState::dsBrowse);
         QCOMPARE(T->RecordCount(), 0);
-        QCOMPARE(errorOf([&] { T->Delete(); }), QStringLiteral("Table1: Cannot perform this operation on an empty dataset"));
+        QCOMPARE(errorOf([&] { T->Delete(); }),
+                 QStringLiteral("Table1: Cannot perform this operation on an empty dataset"));
         T->Insert();
         T->Delete(); // drops the new record
         QCOMPARE(T->State(), TDataSetState::dsBrowse);
@@ -255,8 +246,7 @@ private slots:
         QCOMPARE(db->rowCount(QStringLiteral("base_zelt.db")), 1);
     }
 
-    void afterScrollOccasions()
-    {
+    void afterScrollOccasions() {
         int scrolls = 0;
         t->Table2->AfterScroll = [&](data::TDataSet*) { ++scrolls; };
         t->Table2->Next();
@@ -279,29 +269,33 @@ private slots:
         QCOMPARE(scrolls, 6);
     }
 
-    void browseWritesAndUnknownFields()
-    {
-        QCOMPARE(errorOf([&] { t->Table1U_ras->setAsFloat(1); }), QStringLiteral("Table1: Dataset not in edit or insert mode"));
-        QCOMPARE(errorOf([&] { t->Table2->FieldByName(QStringLiteral("Nope")); }), QStringLiteral("Table2: Field 'Nope' not found"));
+    void browseWritesAndUnknownFields() {
+        QCOMPARE(errorOf([&] { t->Table1U_ras->setAsFloat(1); }),
+                 QStringLiteral("Table1: Dataset not in edit or insert mode"));
+        QCOMPARE(errorOf([&] { t->Table2->FieldByName(QStringLiteral("Nope")); }),
+                 QStringLiteral("Table2: Field 'Nope' not found"));
         QCOMPARE(t->Table2->FieldByName(QStringLiteral("n_LINE")), t->Table2N_line);
         t->Table2->Edit();
-        QCOMPARE(errorOf([&] { t->Table2N_line->setAsInteger(5); }), QStringLiteral("Field 'N_line' cannot be modified"));
+        QCOMPARE(errorOf([&] { t->Table2N_line->setAsInteger(5); }),
+                 QStringLiteral("Field 'N_line' cannot be modified"));
         t->Table2->Cancel();
     }
 
-    void openFailures_data()
-    {
+    void openFailures_data() {
         QTest::addColumn<QString>("table");
         QTest::addColumn<QString>("field");
         QTest::addColumn<int>("kind"); // 0 float, 1 string
         QTest::addColumn<QString>("message");
-        QTest::newRow("missing field") << "base_zelt.db" << "Kilometrs" << 0 << "T: Field 'Kilometrs' not found";
-        QTest::newRow("type mismatch") << "base_zelt.db" << "Nomeropory" << 0
-                                       << "T: Type mismatch for field 'Nomeropory', expecting: Float actual: SmallInt";
-        QTest::newRow("missing table") << "nope.db" << "X" << 1 << "Table does not exist: %1/nope.db";
+        QTest::newRow("missing field") << "base_zelt.db"
+                                       << "Kilometrs" << 0 << "T: Field 'Kilometrs' not found";
+        QTest::newRow("type mismatch")
+            << "base_zelt.db"
+            << "Nomeropory" << 0
+            << "T: Type mismatch for field 'Nomeropory', expecting: Float actual: SmallInt";
+        QTest::newRow("missing table") << "nope.db"
+                                       << "X" << 1 << "Table does not exist: %1/nope.db";
     }
-    void openFailures()
-    {
+    void openFailures() {
         QFETCH(QString, table);
         QFETCH(QString, field);
         QFETCH(int, kind);
@@ -318,8 +312,7 @@ private slots:
         QVERIFY(!T.Active());
     }
 
-    void dataSourceSignalsAndDisableControls()
-    {
+    void dataSourceSignalsAndDisableControls() {
         auto* T = t->Table1;
         QSignalSpy data(t->DataSource1, &data::TDataSource::DataChange);
         QSignalSpy state(t->DataSource1, &data::TDataSource::StateChange);
@@ -362,8 +355,7 @@ private slots:
         QCOMPARE(data.count(), 1);
     }
 
-    void updateDataAbortsPost()
-    {
+    void updateDataAbortsPost() {
         auto* T = t->Table1;
         T->Edit();
         t->Table1U_ras->setAsFloat(3);
@@ -375,8 +367,7 @@ private slots:
         T->Cancel();
     }
 
-    void dataSourceEditStartsEdit()
-    {
+    void dataSourceEditStartsEdit() {
         QVERIFY(t->DataSource1->Edit());
         QCOMPARE(t->Table1->State(), TDataSetState::dsEdit);
         t->Table1->Cancel();
@@ -384,39 +375,42 @@ private slots:
         QVERIFY(!t->DataSource1->Edit());
     }
 
-    void lostUpdateIsRefused()
-    {
+    void lostUpdateIsRefused() {
         auto* T = t->Table1;
         const int id = t->Table1I->AsInteger();
         T->Edit();
         t->Table1U_ras->setAsFloat(11);
         {
             fixtures::OtherProgram other(db->tablePath(QStringLiteral("base_zelt.db")));
-            QCOMPARE(other.exec(QStringLiteral("UPDATE records SET U_ras = 99 WHERE I = ?"), {id}), 1);
+            QCOMPARE(other.exec(QStringLiteral("UPDATE records SET U_ras = 99 WHERE I = ?"), {id}),
+                     1);
         }
-        QCOMPARE(errorOf([&] { T->Post(); }),
-                 QStringLiteral("Couldn't perform the edit because another user changed the record."));
+        QCOMPARE(
+            errorOf([&] { T->Post(); }),
+            QStringLiteral("Couldn't perform the edit because another user changed the record."));
         QCOMPARE(T->State(), TDataSetState::dsEdit);
         QCOMPARE(t->Table1U_ras->AsFloat(), 11.0);
         T->Cancel();
         deskdb::Table::FlushAll();
         {
             fixtures::OtherProgram other(db->tablePath(QStringLiteral("base_zelt.db")));
-            QCOMPARE(other.scalar(QStringLiteral("SELECT U_ras FROM records WHERE I = ?"), {id}).toDouble(), 99.0);
+            QCOMPARE(other.scalar(QStringLiteral("SELECT U_ras FROM records WHERE I = ?"), {id})
+                         .toDouble(),
+                     99.0);
             T->Next();
             const int id2 = t->Table1I->AsInteger();
             T->Edit();
             t->Table1U_ras->setAsFloat(12);
             QCOMPARE(other.exec(QStringLiteral("DELETE FROM records WHERE I = ?"), {id2}), 1);
         }
-        QCOMPARE(errorOf([&] { T->Post(); }),
-                 QStringLiteral("Couldn't perform the edit because another user deleted the record."));
+        QCOMPARE(
+            errorOf([&] { T->Post(); }),
+            QStringLiteral("Couldn't perform the edit because another user deleted the record."));
         QCOMPARE(T->State(), TDataSetState::dsEdit);
         T->Cancel();
     }
 
-    void postedRecordsBecomeVisible()
-    {
+    void postedRecordsBecomeVisible() {
         auto* T = t->Table1;
         fixtures::OtherProgram other(db->tablePath(QStringLiteral("base_zelt.db")));
         const QString count = QStringLiteral("SELECT count(*) FROM records");
@@ -440,8 +434,7 @@ private slots:
         QCOMPARE(other.scalar(count).toInt(), 3);
     }
 
-    void closingDropsPending()
-    {
+    void closingDropsPending() {
         t->Table1->Edit();
         t->Table1U_ras->setAsFloat(5);
         t->Table1->Close();

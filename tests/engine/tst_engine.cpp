@@ -22,8 +22,7 @@ using testing::errorOf;
 
 namespace {
 
-int engineCode(const std::function<void()>& call)
-{
+int engineCode(const std::function<void()>& call) {
     try {
         call();
     } catch (const rtl::EDBEngineError& e) {
@@ -32,8 +31,7 @@ int engineCode(const std::function<void()>& call)
     return 0;
 }
 
-int runAdmin(const QStringList& args, QString* out = nullptr, QString* err = nullptr)
-{
+int runAdmin(const QStringList& args, QString* out = nullptr, QString* err = nullptr) {
     QString o, e;
     QTextStream os(&o), es(&e);
     const int rc = deskdb::RunAdminCommand(args, os, es);
@@ -54,25 +52,25 @@ class TstEngine : public QObject {
     std::unique_ptr<fixtures::TempDatabase> db;
 
 private slots:
-    void init()
-    {
+    void init() {
         db = std::make_unique<fixtures::TempDatabase>();
         QVERIFY(db->isValid());
     }
     void cleanup() { db.reset(); }
 
-    void aliases()
-    {
+    void aliases() {
         QCOMPARE(deskdb::ConfigFilePath(), db->configPath());
         QCOMPARE(deskdb::AliasFolder(QStringLiteral("ZELT")), db->folder());
-        QCOMPARE(errorOf([] { deskdb::AliasFolder(QStringLiteral("nope")); }),
-                 QStringLiteral("Database alias 'nope' is not defined in %1").arg(db->configPath()));
-        QCOMPARE(engineCode([] { deskdb::Table::Open(QStringLiteral("nope"), QStringLiteral("line.db")); }),
+        QCOMPARE(
+            errorOf([] { deskdb::AliasFolder(QStringLiteral("nope")); }),
+            QStringLiteral("Database alias 'nope' is not defined in %1").arg(db->configPath()));
+        QCOMPARE(engineCode([] {
+                     deskdb::Table::Open(QStringLiteral("nope"), QStringLiteral("line.db"));
+                 }),
                  int(deskdb::ErrAliasNotDefined));
     }
 
-    void adminCommands()
-    {
+    void adminCommands() {
         QString out, err;
         QCOMPARE(runAdmin({QStringLiteral("show"), QStringLiteral("other")}, &out, &err), 1);
         const QString folder = db->folder() + QStringLiteral("/../other folder");
@@ -80,40 +78,52 @@ private slots:
         QCOMPARE(runAdmin({QStringLiteral("show"), QStringLiteral("other")}, &out), 0);
         QCOMPARE(out.trimmed(), QDir::cleanPath(QFileInfo(folder).absoluteFilePath()));
         const QString defs = fixtures::TempDatabase::definitionsFolder();
-        QCOMPARE(runAdmin({QStringLiteral("create"), QStringLiteral("other"), defs + QStringLiteral("/line.json"),
+        QCOMPARE(runAdmin({QStringLiteral("create"), QStringLiteral("other"),
+                           defs + QStringLiteral("/line.json"),
                            defs + QStringLiteral("/base_zelt.json")}),
                  0);
         QVERIFY(QFile::exists(out.trimmed() + QStringLiteral("/base_zelt.db")));
         // Never over an existing table: the data stays.
         db->addSection(QStringLiteral("keep"));
-        QCOMPARE(runAdmin({QStringLiteral("create"), QStringLiteral("zelt"), defs + QStringLiteral("/line.json")}, &out, &err), 1);
-        QCOMPARE(err.trimmed(), QStringLiteral("Table already exists: %1").arg(db->tablePath(QStringLiteral("line.db"))));
+        QCOMPARE(runAdmin({QStringLiteral("create"), QStringLiteral("zelt"),
+                           defs + QStringLiteral("/line.json")},
+                          &out, &err),
+                 1);
+        QCOMPARE(err.trimmed(), QStringLiteral("Table already exists: %1")
+                                    .arg(db->tablePath(QStringLiteral("line.db"))));
         QCOMPARE(db->rowCount(QStringLiteral("line.db")), 1);
-        QCOMPARE(runAdmin({QStringLiteral("create"), QStringLiteral("undefined"), defs + QStringLiteral("/line.json")}), 1);
+        QCOMPARE(runAdmin({QStringLiteral("create"), QStringLiteral("undefined"),
+                           defs + QStringLiteral("/line.json")}),
+                 1);
         QCOMPARE(runAdmin({QStringLiteral("frobnicate")}), 2);
     }
 
-    void badDefinitions_data()
-    {
+    void badDefinitions_data() {
         QTest::addColumn<QByteArray>("json");
         QTest::newRow("not json") << QByteArray("{");
-        QTest::newRow("path in name") << QByteArray("{\"table\":\"../x.db\",\"fields\":[{\"name\":\"A\",\"type\":\"float\"}]}");
-        QTest::newRow("bad field name") << QByteArray("{\"table\":\"x.db\",\"fields\":[{\"name\":\"A\\\"; DROP\",\"type\":\"float\"}]}");
-        QTest::newRow("unknown type") << QByteArray("{\"table\":\"x.db\",\"fields\":[{\"name\":\"A\",\"type\":\"blob\"}]}");
-        QTest::newRow("string without size") << QByteArray("{\"table\":\"x.db\",\"fields\":[{\"name\":\"A\",\"type\":\"string\"}]}");
+        QTest::newRow("path in name") << QByteArray(
+            "{\"table\":\"../x.db\",\"fields\":[{\"name\":\"A\",\"type\":\"float\"}]}");
+        QTest::newRow("bad field name") << QByteArray(
+            "{\"table\":\"x.db\",\"fields\":[{\"name\":\"A\\\"; DROP\",\"type\":\"float\"}]}");
+        QTest::newRow("unknown type")
+            << QByteArray("{\"table\":\"x.db\",\"fields\":[{\"name\":\"A\",\"type\":\"blob\"}]}");
+        QTest::newRow("string without size")
+            << QByteArray("{\"table\":\"x.db\",\"fields\":[{\"name\":\"A\",\"type\":\"string\"}]}");
         QTest::newRow("index on unknown field")
-            << QByteArray("{\"table\":\"x.db\",\"fields\":[{\"name\":\"A\",\"type\":\"float\"}],\"indexes\":[{\"name\":\"i\",\"fields\":[\"B\"]}]}");
+            << QByteArray("{\"table\":\"x.db\",\"fields\":[{\"name\":\"A\",\"type\":\"float\"}],"
+                          "\"indexes\":[{\"name\":\"i\",\"fields\":[\"B\"]}]}");
     }
-    void badDefinitions()
-    {
+    void badDefinitions() {
         QFETCH(QByteArray, json);
-        QCOMPARE(engineCode([&] { deskdb::TableDef::fromJson(json); }), int(deskdb::ErrBadDefinition));
+        QCOMPARE(engineCode([&] { deskdb::TableDef::fromJson(json); }),
+                 int(deskdb::ErrBadDefinition));
     }
 
-    void openChecks()
-    {
+    void openChecks() {
         const QString missing = db->tablePath(QStringLiteral("missing.db"));
-        QCOMPARE(errorOf([] { deskdb::Table::Open(QStringLiteral("zelt"), QStringLiteral("missing.db")); }),
+        QCOMPARE(errorOf([] {
+                     deskdb::Table::Open(QStringLiteral("zelt"), QStringLiteral("missing.db"));
+                 }),
                  QStringLiteral("Table does not exist: %1").arg(missing));
         QVERIFY(!QFile::exists(missing)); // never created by opening
 
@@ -121,19 +131,23 @@ private slots:
         QVERIFY(text.open(QIODevice::WriteOnly));
         text.write(QByteArray("this is not a table\n").repeated(300));
         text.close();
-        QCOMPARE(errorOf([] { deskdb::Table::Open(QStringLiteral("zelt"), QStringLiteral("text.db")); }),
-                 QStringLiteral("Not a table of the database engine: %1 (file is not a database)").arg(text.fileName()));
+        QCOMPARE(
+            errorOf([] { deskdb::Table::Open(QStringLiteral("zelt"), QStringLiteral("text.db")); }),
+            QStringLiteral("Not a table of the database engine: %1 (file is not a database)")
+                .arg(text.fileName()));
 
         {
             fixtures::OtherProgram plain(db->tablePath(QStringLiteral("plain.db")));
             QCOMPARE(plain.exec(QStringLiteral("CREATE TABLE t (a)")), 0);
         }
-        QCOMPARE(errorOf([] { deskdb::Table::Open(QStringLiteral("zelt"), QStringLiteral("plain.db")); }),
-                 QStringLiteral("Not a table of the database engine: %1").arg(db->tablePath(QStringLiteral("plain.db"))));
+        QCOMPARE(errorOf([] {
+                     deskdb::Table::Open(QStringLiteral("zelt"), QStringLiteral("plain.db"));
+                 }),
+                 QStringLiteral("Not a table of the database engine: %1")
+                     .arg(db->tablePath(QStringLiteral("plain.db"))));
     }
 
-    void missingIndex()
-    {
+    void missingIndex() {
         {
             fixtures::OtherProgram other(db->tablePath(QStringLiteral("base_zelt.db")));
             QCOMPARE(other.exec(QStringLiteral("DROP INDEX i_line")), 0);
@@ -143,14 +157,14 @@ private slots:
         table.setDatabaseName(QStringLiteral("zelt"));
         table.setTableName(QStringLiteral("base_zelt.db"));
         table.setIndexName(QStringLiteral("i_line"));
-        QCOMPARE(errorOf([&] { table.Open(); }), QStringLiteral("Index does not exist: i_line (table base_zelt.db)"));
+        QCOMPARE(errorOf([&] { table.Open(); }),
+                 QStringLiteral("Index does not exist: i_line (table base_zelt.db)"));
         table.setIndexName(QStringLiteral("i_kilometr"));
         table.Open();
         QVERIFY(table.Active());
     }
 
-    void damagedTable()
-    {
+    void damagedTable() {
         for (int i = 0; i < 300; ++i)
             db->addSupport(fixtures::Support(1, i, i));
         const QString path = db->tablePath(QStringLiteral("base_zelt.db"));
@@ -161,47 +175,64 @@ private slots:
         file.seek(5 * 4096);
         file.write(QByteArray(4096, '\x5a'));
         file.close();
-        const int code = engineCode([] { deskdb::Table::Open(QStringLiteral("zelt"), QStringLiteral("base_zelt.db")); });
-        QVERIFY2(code == deskdb::ErrTableDamaged || code == deskdb::ErrNotATable, qPrintable(QString::number(code)));
+        const int code = engineCode(
+            [] { deskdb::Table::Open(QStringLiteral("zelt"), QStringLiteral("base_zelt.db")); });
+        QVERIFY2(code == deskdb::ErrTableDamaged || code == deskdb::ErrNotATable,
+                 qPrintable(QString::number(code)));
     }
 
-    void lostUpdateAtEngineLevel()
-    {
+    void lostUpdateAtEngineLevel() {
         auto table = deskdb::Table::Open(QStringLiteral("zelt"), QStringLiteral("line.db"));
         std::vector<QVariant> row{QVariant(), QStringLiteral("A")};
         const qint64 id = table->insert({0, 1}, row);
         table->flush();
         {
             fixtures::OtherProgram other(db->tablePath(QStringLiteral("line.db")));
-            QCOMPARE(other.exec(QStringLiteral("UPDATE records SET Line = 'B' WHERE N_line = ?"), {id}), 1);
+            QCOMPARE(
+                other.exec(QStringLiteral("UPDATE records SET Line = 'B' WHERE N_line = ?"), {id}),
+                1);
         }
         const std::vector<QVariant> stale{int(id), QStringLiteral("A")};
         const std::vector<QVariant> mine{int(id), QStringLiteral("C")};
-        QCOMPARE(engineCode([&] { table->update(id, {0, 1}, stale, mine); }), int(deskdb::ErrRecordChanged));
-        QCOMPARE(engineCode([&] { table->remove(id, {0, 1}, stale); }), int(deskdb::ErrRecordChanged));
+        QCOMPARE(engineCode([&] {
+                     table->update(id, {0, 1}, stale, mine);
+                 }),
+                 int(deskdb::ErrRecordChanged));
+        QCOMPARE(engineCode([&] {
+                     table->remove(id, {0, 1}, stale);
+                 }),
+                 int(deskdb::ErrRecordChanged));
         const std::vector<QVariant> current{int(id), QStringLiteral("B")};
         table->update(id, {0, 1}, current, mine);
         table->remove(id, {0, 1}, mine);
         table->remove(id, {0, 1}, mine); // already gone: no error
-        QCOMPARE(engineCode([&] { table->update(id, {0, 1}, mine, current); }), int(deskdb::ErrRecordDeleted));
+        QCOMPARE(engineCode([&] {
+                     table->update(id, {0, 1}, mine, current);
+                 }),
+                 int(deskdb::ErrRecordDeleted));
     }
 
-    void valuesCheckedByTheEngine()
-    {
+    void valuesCheckedByTheEngine() {
         auto table = deskdb::Table::Open(QStringLiteral("zelt"), QStringLiteral("base_zelt.db"));
-        std::vector<QVariant> row{QVariant(), 1.0, 40000, QVariant(), QVariant(), QVariant(), QVariant(), QVariant(), QVariant(), 1};
-        QCOMPARE(engineCode([&] { table->insert({0, 1, 2, 3, 4, 5, 6, 7, 8, 9}, row); }), int(deskdb::ErrValueOutOfRange));
+        std::vector<QVariant> row{QVariant(), 1.0,        40000,      QVariant(), QVariant(),
+                                  QVariant(), QVariant(), QVariant(), QVariant(), 1};
+        QCOMPARE(engineCode([&] {
+                     table->insert({0, 1, 2, 3, 4, 5, 6, 7, 8, 9}, row);
+                 }),
+                 int(deskdb::ErrValueOutOfRange));
         row[2] = 1;
         row[4] = QStringLiteral("1234567");
-        QCOMPARE(engineCode([&] { table->insert({0, 1, 2, 3, 4, 5, 6, 7, 8, 9}, row); }), int(deskdb::ErrValueOutOfRange));
+        QCOMPARE(engineCode([&] {
+                     table->insert({0, 1, 2, 3, 4, 5, 6, 7, 8, 9}, row);
+                 }),
+                 int(deskdb::ErrValueOutOfRange));
         table->flush();
         QCOMPARE(db->rowCount(QStringLiteral("base_zelt.db")), 0);
     }
 
     // A program killed at any moment leaves the table intact, holding what was
     // committed and nothing of what was not.
-    void crashLeavesCommittedDataOnly()
-    {
+    void crashLeavesCommittedDataOnly() {
         const QString path = db->tablePath(QStringLiteral("base_zelt.db"));
         const pid_t pid = fork();
         QVERIFY(pid >= 0);
@@ -223,21 +254,24 @@ private slots:
         QCOMPARE(waitpid(pid, &status, 0), pid);
         QVERIFY(WIFEXITED(status));
         fixtures::OtherProgram other(path);
-        QCOMPARE(other.scalar(QStringLiteral("PRAGMA integrity_check")).toString(), QStringLiteral("ok"));
+        QCOMPARE(other.scalar(QStringLiteral("PRAGMA integrity_check")).toString(),
+                 QStringLiteral("ok"));
         QCOMPARE(other.scalar(QStringLiteral("SELECT count(*) FROM records")).toInt(), 10);
     }
 
     // A table in a folder the user cannot write: it is read, and every change
     // is refused before anything is written.
-    void readOnlyTable()
-    {
+    void readOnlyTable() {
         db->addSection(QStringLiteral("A"));
         const QString path = db->tablePath(QStringLiteral("line.db"));
-        const auto readable = QFileDevice::ReadOwner | QFileDevice::ReadGroup | QFileDevice::ReadOther;
-        const auto enterable = readable | QFileDevice::ExeOwner | QFileDevice::ExeGroup | QFileDevice::ExeOther;
+        const auto readable =
+            QFileDevice::ReadOwner | QFileDevice::ReadGroup | QFileDevice::ReadOther;
+        const auto enterable =
+            readable | QFileDevice::ExeOwner | QFileDevice::ExeGroup | QFileDevice::ExeOther;
         const QString root = QFileInfo(db->folder()).absolutePath();
         QVERIFY(QFile::setPermissions(root, enterable | QFileDevice::WriteOwner));
-        QVERIFY(QFile::setPermissions(root + QStringLiteral("/deskdb"), enterable | QFileDevice::WriteOwner));
+        QVERIFY(QFile::setPermissions(root + QStringLiteral("/deskdb"),
+                                      enterable | QFileDevice::WriteOwner));
         QVERIFY(QFile::setPermissions(db->configPath(), readable | QFileDevice::WriteOwner));
         QVERIFY(QFile::setPermissions(db->folder(), enterable));
         QVERIFY(QFile::setPermissions(path, readable));
@@ -253,11 +287,13 @@ private slots:
                 std::fprintf(stderr, "open: %s\n", e.what());
                 return 1;
             }
-            if (table.RecordCount() != 1 || table.FieldByName(QStringLiteral("Line"))->AsString() != QStringLiteral("A"))
+            if (table.RecordCount() != 1 ||
+                table.FieldByName(QStringLiteral("Line"))->AsString() != QStringLiteral("A"))
                 return 2;
             const QString refused = QStringLiteral("Table2: Cannot modify a read-only dataset");
-            if (errorOf([&] { table.Edit(); }) != refused || errorOf([&] { table.Append(); }) != refused
-                || errorOf([&] { table.Delete(); }) != refused)
+            if (errorOf([&] { table.Edit(); }) != refused ||
+                errorOf([&] { table.Append(); }) != refused ||
+                errorOf([&] { table.Delete(); }) != refused)
                 return 3;
             return table.State() == data::TDataSetState::dsBrowse ? 0 : 4;
         };
