@@ -27,7 +27,7 @@
 namespace {
 
 constexpr int kSupports = 10000;
-constexpr int kRounds = 3;
+constexpr int kRounds = 5;
 
 void fill(fixtures::TempDatabase& db, int section) {
     QSqlDatabase c = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), QStringLiteral("fill"));
