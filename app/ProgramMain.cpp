@@ -1,6 +1,8 @@
 #include "app/ProgramMain.h"
 
 #include "dialog/Form2.h"
+#include "platform/data/DataSource.h"
+#include "platform/data/Table.h"
 #include "platform/rtl/Exceptions.h"
 #include "platform/rtl/FloatMath.h"
 #include "platform/widgets/Application.h"
@@ -62,9 +64,9 @@ int ProgramMain(int argc, char** argv) {
     form1->installEventFilter(&closeWatcher);
     form1->show();
 
-    qrListForm = std::make_unique<TQRListForm>();
+    qrListForm = std::make_unique<TQRListForm>(form1->Table1);
     QRListForm = qrListForm.get();
-    form2 = std::make_unique<TForm2>();
+    form2 = std::make_unique<TForm2>(form1->DataSource1, form1->N8);
     Form2 = form2.get();
 
     const int exitCode = application.exec();

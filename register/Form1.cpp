@@ -5,6 +5,11 @@
 #include "platform/data/Table.h"
 #include "platform/widgets/Fonts.h"
 #include "platform/widgets/TDBGrid.h"
+#include "dialog/Form2.h"
+#include "register/Calculation.h"
+#include "register/SupportCommands.h"
+#include "report/PrintCommand.h"
+#include "report/QRListForm.h"
 
 #include <QEvent>
 #include <QGuiApplication>
@@ -289,6 +294,12 @@ void TForm1::applyFontsAndColours() {
 void TForm1::bindEvents() {
     Table2->AfterScroll = [this](data::TDataSet* dataSet) { Table2AfterScroll(dataSet); };
     connect(N4, &QAction::triggered, this, &TForm1::N4Click);
+    connect(N10, &QAction::triggered, this, &TForm1::N10Click);
+    connect(N8, &QAction::triggered, this, &TForm1::N8Click);
+    connect(N1, &QAction::triggered, this, &TForm1::N1Click);
+    connect(N12, &QAction::triggered, this, &TForm1::N12Click);
+    DBGrid1->OnDblClick = [this] { DBGrid1DblClick(); };
+    DBGrid1->OnKeyPress = [this](QChar& key) { DBGrid1KeyPress(key); };
 }
 
 void TForm1::centreOnScreen() {
@@ -347,20 +358,23 @@ void TForm1::N4Click() {
     close();
 }
 
-void TForm1::N10Click() {}
+void TForm1::N10Click() { RunPrintCommand(*QRListForm, *Table2); }
 void TForm1::N6Click() {}
 void TForm1::N7Click() {}
-void TForm1::N8Click() {}
+void TForm1::N8Click() {
+    reg::CalculateSection(*Table1, {Table1I, Table1Kilometr, Table1U_izmer, Table1R_opory,
+                                    Table1U_ras, Table1I_opory});
+}
 void TForm1::N14Click() {}
 void TForm1::N13Click() {}
-void TForm1::N1Click() {}
-void TForm1::N12Click() {}
+void TForm1::N1Click() { reg::AddSupport(*Form2, *Table1); }
+void TForm1::N12Click() { reg::EditSupport(*Form2, *Table1); }
 void TForm1::N2Click() {}
 void TForm1::N11Click() {}
 void TForm1::N15Click() {}
 void TForm1::DBGrid1DrawColumnCell(QPainter&, const QRect&, int, const widgets::TColumn&, bool) {}
-void TForm1::DBGrid1DblClick() {}
-void TForm1::DBGrid1KeyPress(QChar&) {}
+void TForm1::DBGrid1DblClick() { N12->trigger(); }
+void TForm1::DBGrid1KeyPress(QChar& key) { reg::SupportGridKeyPress(key, *N12); }
 void TForm1::DBGrid2KeyPress(QChar&) {}
 void TForm1::Edit2Change() {}
 void TForm1::Button1Click() {}
