@@ -37,8 +37,14 @@ void ShowException(const std::exception& e);
 void HandleException();
 
 // Wraps a handler so that an exception leaving it is shown, not propagated.
+// Use it for handlers connected to the signals of Qt's own widgets and
+// actions (clicked, triggered, ...): Qt's widget code is built without
+// exception support, so an exception must not travel through it.
+// The wrapper takes the arguments the handler takes (and signals may drop
+// trailing ones, as with any connection).
 template <class F> auto Guarded(F f) {
-    return [f = std::move(f)](auto&&... args) {
+    return [f = std::move(f)](auto&&... args)
+               -> decltype(void(std::declval<const F&>()(std::forward<decltype(args)>(args)...))) {
         try {
             f(std::forward<decltype(args)>(args)...);
         } catch (...) {

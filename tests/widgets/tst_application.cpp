@@ -3,6 +3,8 @@
 
 #include "platform/widgets/Application.h"
 
+#include <QAction>
+#include <QPushButton>
 #include <QRegularExpression>
 #include <QWidget>
 #include <QtTest>
@@ -134,6 +136,17 @@ void TestApplication::guardedHandler() {
     handler(1);
     QCOMPARE(recorder.count(), 1);
     QCOMPARE(recorder.last().text, QString("'x' is not a valid integer value."));
+
+    // Connected to widget signals that carry more arguments than the handler takes.
+    QPushButton button;
+    QObject::connect(&button, &QPushButton::clicked, &button,
+                     Guarded([] { throw rtl::EDatabaseError("Table1: Field 'x' not found"); }));
+    QAction action;
+    QObject::connect(&action, &QAction::triggered, &action, Guarded([] { rtl::Abort(); }));
+    button.click();
+    action.trigger();
+    QCOMPARE(recorder.count(), 2);
+    QCOMPARE(recorder.last().text, QString("Table1: Field 'x' not found."));
 }
 
 void TestApplication::startupBox_data() {
