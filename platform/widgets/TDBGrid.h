@@ -167,6 +167,9 @@ public:
                        bool selected)>
         OnDrawColumnCell;
 
+    // Typing never searches the rows: the cursor moves only as asked.
+    void keyboardSearch(const QString&) override {}
+
     // Colours of the painting (the grid lines are silver).
     static QColor GridLineColor() { return QColor(192, 192, 192); }
 

@@ -385,7 +385,8 @@ void TestDBGrid::enterAndDoubleClickRunHooks() {
     grid.setFocus();
     QTest::keyClick(&grid, Qt::Key_Return);
     QTest::keyClick(&grid, Qt::Key_A);
-    QCOMPARE(keys, (QStringList{"\r", "a"}));
+    QTest::keyClick(&grid, Qt::Key_3); // no search for a row starting with "3"
+    QCOMPARE(keys, (QStringList{"\r", "a", "3"}));
     QCOMPARE(tables.t->Table1->RecNo(), 1);
 
     const QPoint at = grid.CellRect(2, 2).center();
