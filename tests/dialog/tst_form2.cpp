@@ -461,10 +461,11 @@ void TestForm2::escapeClosesNothing() {
     QCOMPARE(d.DBEdit1->text(), QString("1"));
     QVERIFY(d.isVisible());
     // On a button, Esc presses nothing.
-    d.Button2->setFocus(Qt::TabFocusReason);
-    DialogFixture::key(Qt::Key_Escape);
-    d.Button1->setFocus(Qt::TabFocusReason);
-    DialogFixture::key(Qt::Key_Escape);
+    for (QPushButton* button : {d.Button2, d.Button1}) {
+        button->setFocus(Qt::TabFocusReason);
+        QTest::keyClick(button, Qt::Key_Escape);
+        QVERIFY(d.isVisible());
+    }
     QVERIFY(d.isVisible());
     QCOMPARE(f.t->Table1->State(), data::TDataSetState::dsEdit);
     QCOMPARE(f.calculations, 0);
