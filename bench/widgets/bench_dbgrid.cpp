@@ -29,12 +29,13 @@ namespace {
 
 constexpr int kSupports = 10000;
 constexpr int kRounds = 3;
-const char* const kFields[] = {"Nomeropory", "Index",   "Tipopory", "Kilometr",
-                               "U_izmer",    "U_ras",   "R_opory",  "I_opory"};
+const char* const kFields[] = {"Nomeropory", "Index", "Tipopory", "Kilometr",
+                               "U_izmer",    "U_ras", "R_opory",  "I_opory"};
 
 void fill(fixtures::TempDatabase& db, int section) {
     {
-        QSqlDatabase c = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), QStringLiteral("fill"));
+        QSqlDatabase c =
+            QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), QStringLiteral("fill"));
         c.setDatabaseName(db.tablePath(QStringLiteral("base_zelt.db")));
         c.open();
         QSqlQuery q(c);
@@ -163,8 +164,7 @@ int main(int argc, char** argv) {
         record("4 bulk Edit+Post under DisableControls", bulkGrid, bulkAlone);
     }
 
-    std::printf("%-42s %12s %12s %8s\n", "phase (10,000 rows)", "grid ms", "baseline ms",
-                "ratio");
+    std::printf("%-42s %12s %12s %8s\n", "phase (10,000 rows)", "grid ms", "baseline ms", "ratio");
     for (const auto& [name, t] : best)
         std::printf("%-42s %12.1f %12.1f %8.2f\n", qPrintable(name), t.first, t.second,
                     t.first / t.second);

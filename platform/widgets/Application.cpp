@@ -26,7 +26,9 @@ QString TitleFromFileName(const QString& fileName) {
     return title;
 }
 
-QString ApplicationTitle() { return TitleFromFileName(programFileName()); }
+QString ApplicationTitle() {
+    return TitleFromFileName(programFileName());
+}
 
 QString ErrorBoxText(const QString& message) {
     if (!message.isEmpty() && message.back() > QLatin1Char('.'))
@@ -62,9 +64,10 @@ void HandleException() {
 }
 
 MessageBoxRequest StartupErrorRequest(const rtl::Exception& e, const void* address) {
-    const QString where = QStringLiteral("%1").arg(reinterpret_cast<quintptr>(address),
-                                                   int(sizeof(void*) * 2), 16, QLatin1Char('0'))
-                              .toUpper();
+    const QString where =
+        QStringLiteral("%1")
+            .arg(reinterpret_cast<quintptr>(address), int(sizeof(void*) * 2), 16, QLatin1Char('0'))
+            .toUpper();
     QString text = e.message();
     if (!text.endsWith(QLatin1Char('.')))
         text += QLatin1Char('.');

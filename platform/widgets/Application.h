@@ -43,8 +43,8 @@ void HandleException();
 // The wrapper takes the arguments the handler takes (and signals may drop
 // trailing ones, as with any connection).
 template <class F> auto Guarded(F f) {
-    return [f = std::move(f)](auto&&... args)
-               -> decltype(void(std::declval<const F&>()(std::forward<decltype(args)>(args)...))) {
+    return [f = std::move(f)](auto&&... args) -> decltype(void(std::declval<const F&>()(
+                                                  std::forward<decltype(args)>(args)...))) {
         try {
             f(std::forward<decltype(args)>(args)...);
         } catch (...) {

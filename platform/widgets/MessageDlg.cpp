@@ -155,9 +155,15 @@ int MessageDlg(const QString& text, TMsgDlgType type, TMsgDlgButtons buttons, in
     return ShowMessageBox(MessageDlgRequest(text, type, buttons));
 }
 
-void MessageBoxHook::setHandler(Handler handler) { handlerSlot() = std::move(handler); }
-void MessageBoxHook::clearHandler() { handlerSlot() = nullptr; }
-bool MessageBoxHook::hasHandler() { return static_cast<bool>(handlerSlot()); }
+void MessageBoxHook::setHandler(Handler handler) {
+    handlerSlot() = std::move(handler);
+}
+void MessageBoxHook::clearHandler() {
+    handlerSlot() = nullptr;
+}
+bool MessageBoxHook::hasHandler() {
+    return static_cast<bool>(handlerSlot());
+}
 
 MessageBoxRecorder::MessageBoxRecorder() {
     MessageBoxHook::setHandler([this](const MessageBoxRequest& request) {
@@ -171,7 +177,9 @@ MessageBoxRecorder::MessageBoxRecorder() {
     });
 }
 
-MessageBoxRecorder::~MessageBoxRecorder() { MessageBoxHook::clearHandler(); }
+MessageBoxRecorder::~MessageBoxRecorder() {
+    MessageBoxHook::clearHandler();
+}
 
 void Beep() {
     if (const auto& handler = beepSlot())
@@ -180,13 +188,19 @@ void Beep() {
         QApplication::beep();
 }
 
-void BeepHook::setHandler(std::function<void()> handler) { beepSlot() = std::move(handler); }
-void BeepHook::clearHandler() { beepSlot() = nullptr; }
+void BeepHook::setHandler(std::function<void()> handler) {
+    beepSlot() = std::move(handler);
+}
+void BeepHook::clearHandler() {
+    beepSlot() = nullptr;
+}
 
 BeepCounter::BeepCounter() {
     BeepHook::setHandler([this] { ++m_count; });
 }
 
-BeepCounter::~BeepCounter() { BeepHook::clearHandler(); }
+BeepCounter::~BeepCounter() {
+    BeepHook::clearHandler();
+}
 
 } // namespace widgets

@@ -60,8 +60,8 @@ struct MessageBoxRequest {
     QString text;
     MessageIcon icon = MessageIcon::None;
     std::vector<MessageBoxButton> buttons; // left to right
-    int defaultResult = mrNone; // the button that has the focus when the box opens
-    int escapeResult = mrNone;  // what Esc and closing the box give
+    int defaultResult = mrNone;            // the button that has the focus when the box opens
+    int escapeResult = mrNone;             // what Esc and closing the box give
 
     // Captions of the buttons, left to right.
     QStringList captions() const;
@@ -101,7 +101,10 @@ public:
     const std::vector<MessageBoxRequest>& requests() const { return m_requests; }
     int count() const { return static_cast<int>(m_requests.size()); }
     const MessageBoxRequest& last() const { return m_requests.back(); }
-    void clear() { m_requests.clear(); m_answers.clear(); }
+    void clear() {
+        m_requests.clear();
+        m_answers.clear();
+    }
 
 private:
     std::vector<MessageBoxRequest> m_requests;

@@ -80,8 +80,8 @@ void TDBEdit::setDataSource(data::TDataSource* source) {
     if (source) {
         m_sourceConnections.push_back(connect(source, &data::TDataSource::DataChange, this,
                                               [this](data::TField* f) { dataChange(f); }));
-        m_sourceConnections.push_back(
-            connect(source, &data::TDataSource::StateChange, this, [this] { dataChange(nullptr); }));
+        m_sourceConnections.push_back(connect(source, &data::TDataSource::StateChange, this,
+                                              [this] { dataChange(nullptr); }));
         m_sourceConnections.push_back(
             connect(source, &data::TDataSource::UpdateData, this, [this] { updateData(); }));
     }
@@ -135,7 +135,9 @@ void TDBEdit::loadFromField() {
     m_modified = false;
 }
 
-void TDBEdit::Reset() { loadFromField(); }
+void TDBEdit::Reset() {
+    loadFromField();
+}
 
 void TDBEdit::userEdited(const QString& edited) {
     if (m_loading)

@@ -25,7 +25,9 @@ using data::TDataSetState;
 
 namespace {
 
-bool isOpen(const data::TDataSet* ds) { return ds && ds->Active(); }
+bool isOpen(const data::TDataSet* ds) {
+    return ds && ds->Active();
+}
 
 // Shows an exception caught while painting once painting is over.
 void showLater(std::exception_ptr error) {
@@ -203,7 +205,8 @@ public:
         line->setText(model->cellText(index.row(), column, true));
     }
 
-    void setModelData(QWidget* editor, QAbstractItemModel*, const QModelIndex& index) const override {
+    void setModelData(QWidget* editor, QAbstractItemModel*,
+                      const QModelIndex& index) const override {
         try {
             writeField(editor, index);
         } catch (...) {
@@ -295,7 +298,9 @@ void TColumn::setAlignment(Qt::Alignment alignment) {
     m_grid->viewport()->update();
 }
 
-QFont TColumn::Font() const { return m_font.value_or(m_grid->font()); }
+QFont TColumn::Font() const {
+    return m_font.value_or(m_grid->font());
+}
 
 void TColumn::setFont(const QFont& font) {
     m_font = font;
@@ -311,7 +316,9 @@ void TColumn::setFontColor(const QColor& color) {
     m_grid->viewport()->update();
 }
 
-QColor TColumn::Color() const { return m_color.value_or(m_grid->Color()); }
+QColor TColumn::Color() const {
+    return m_color.value_or(m_grid->Color());
+}
 
 void TColumn::setColor(const QColor& color) {
     m_color = color;
@@ -323,14 +330,18 @@ void TColumn::setVisible(bool visible) {
     m_grid->columnsChanged();
 }
 
-QString TColumn::TitleCaption() const { return m_titleCaption.value_or(m_fieldName); }
+QString TColumn::TitleCaption() const {
+    return m_titleCaption.value_or(m_fieldName);
+}
 
 void TColumn::setTitleCaption(const QString& caption) {
     m_titleCaption = caption;
     m_grid->m_model->headerChanged();
 }
 
-QFont TColumn::TitleFont() const { return m_titleFont.value_or(m_grid->TitleFont()); }
+QFont TColumn::TitleFont() const {
+    return m_titleFont.value_or(m_grid->TitleFont());
+}
 
 void TColumn::setTitleFont(const QFont& font) {
     m_titleFont = font;
@@ -455,7 +466,9 @@ TColumn* TDBGrid::VisibleColumn(int dataCol) const {
     return nullptr;
 }
 
-int TDBGrid::SelectedIndex() const { return std::max(0, currentIndex().column()); }
+int TDBGrid::SelectedIndex() const {
+    return std::max(0, currentIndex().column());
+}
 
 void TDBGrid::setColor(const QColor& color) {
     m_color = color;
@@ -545,10 +558,10 @@ void TDBGrid::syncCurrentFromDataSet() {
         // An editor on another record is closed without writing.
         if (m_editor && m_editorIndex.row() != row)
             closeOpenEditor();
-        selectionModel()->setCurrentIndex(
-            target, QItemSelectionModel::ClearAndSelect |
-                        (m_options.testFlag(dgRowSelect) ? QItemSelectionModel::Rows
-                                                         : QItemSelectionModel::NoUpdate));
+        selectionModel()->setCurrentIndex(target, QItemSelectionModel::ClearAndSelect |
+                                                      (m_options.testFlag(dgRowSelect)
+                                                           ? QItemSelectionModel::Rows
+                                                           : QItemSelectionModel::NoUpdate));
         if (!m_options.testFlag(dgRowSelect))
             selectionModel()->select(target, QItemSelectionModel::ClearAndSelect);
     }
@@ -622,9 +635,8 @@ void TDBGrid::moveToViewRow(int row) {
             const int countAfter = ds->RecordCount();
             if (state == TDataSetState::dsEdit && target > current)
                 --target; // the stored record left its old place...
-            const bool stillInView = state == TDataSetState::dsEdit
-                                         ? countAfter == countBefore
-                                         : countAfter == countBefore + 1;
+            const bool stillInView = state == TDataSetState::dsEdit ? countAfter == countBefore
+                                                                    : countAfter == countBefore + 1;
             if (stillInView && target >= ds->CurrentViewRow())
                 ++target; // ...and took its place in the order
         }
@@ -665,8 +677,8 @@ void TDBGrid::paintCell(QPainter* painter, const QRect& sectionRect, int row, in
 
     const bool selected = isCellSelected(row, dataCol);
     const QPalette& pal = palette();
-    const QColor brush = selected ? pal.color(QPalette::Active, QPalette::Highlight)
-                                  : column->Color();
+    const QColor brush =
+        selected ? pal.color(QPalette::Active, QPalette::Highlight) : column->Color();
     const QColor textColor =
         selected ? pal.color(QPalette::Active, QPalette::HighlightedText) : column->FontColor();
     const QFont font = column->Font();

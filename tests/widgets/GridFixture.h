@@ -57,8 +57,8 @@ inline void SetUpSupportGrid(widgets::TDBGrid* grid, data::TDataSource* source) 
     const struct {
         const char* field;
         int width;
-    } columns[] = {{"Nomeropory", 44}, {"Index", 23},   {"Tipopory", 45}, {"Kilometr", 63},
-                   {"U_izmer", 62},    {"U_ras", 72},   {"R_opory", 67},  {"I_opory", 0}};
+    } columns[] = {{"Nomeropory", 44}, {"Index", 23}, {"Tipopory", 45}, {"Kilometr", 63},
+                   {"U_izmer", 62},    {"U_ras", 72}, {"R_opory", 67},  {"I_opory", 0}};
     for (const auto& c : columns) {
         TColumn* column = grid->AddColumn(QLatin1String(c.field));
         if (c.width > 0)

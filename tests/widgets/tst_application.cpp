@@ -44,13 +44,20 @@ private slots:
 void TestApplication::titleFromFileName_data() {
     QTest::addColumn<QString>("file");
     QTest::addColumn<QString>("title");
-    QTest::newRow("plain") << "Varnel" << "Varnel";
-    QTest::newRow("upper with extension") << "ZELTRANA.EXE" << "Zeltrana";
-    QTest::newRow("lower first letter kept") << "zeltrana.exe" << "zeltrana";
-    QTest::newRow("up to first dot") << "My.Prog.exe" << "My";
-    QTest::newRow("mixed") << "VarNEL" << "Varnel";
-    QTest::newRow("one letter") << "V.exe" << "V";
-    QTest::newRow("empty") << "" << "";
+    QTest::newRow("plain") << "Varnel"
+                           << "Varnel";
+    QTest::newRow("upper with extension") << "ZELTRANA.EXE"
+                                          << "Zeltrana";
+    QTest::newRow("lower first letter kept") << "zeltrana.exe"
+                                             << "zeltrana";
+    QTest::newRow("up to first dot") << "My.Prog.exe"
+                                     << "My";
+    QTest::newRow("mixed") << "VarNEL"
+                           << "Varnel";
+    QTest::newRow("one letter") << "V.exe"
+                                << "V";
+    QTest::newRow("empty") << ""
+                           << "";
 }
 
 void TestApplication::titleFromFileName() {
@@ -63,17 +70,27 @@ void TestApplication::errorBoxText_data() {
     QTest::addColumn<QString>("shown");
     QTest::newRow("letter") << "Field 'Nomeropory' must have a value"
                             << "Field 'Nomeropory' must have a value.";
-    QTest::newRow("has stop") << "Done." << "Done.";
-    QTest::newRow("exclamation sorts before") << "Нет!" << "Нет!";
-    QTest::newRow("quote sorts before") << "'1 2' is not a valid floating point value for field 'R'"
-                                        << "'1 2' is not a valid floating point value for field 'R'";
-    QTest::newRow("bracket sorts before") << "(x)" << "(x)";
-    QTest::newRow("comma sorts before") << "a," << "a,";
-    QTest::newRow("slash sorts after") << "a/" << "a/.";
-    QTest::newRow("digit") << "Error 42" << "Error 42.";
-    QTest::newRow("cyrillic") << "Ошибка" << "Ошибка.";
-    QTest::newRow("blank") << "a " << "a ";
-    QTest::newRow("empty") << "" << "";
+    QTest::newRow("has stop") << "Done."
+                              << "Done.";
+    QTest::newRow("exclamation sorts before") << "Нет!"
+                                              << "Нет!";
+    QTest::newRow("quote sorts before")
+        << "'1 2' is not a valid floating point value for field 'R'"
+        << "'1 2' is not a valid floating point value for field 'R'";
+    QTest::newRow("bracket sorts before") << "(x)"
+                                          << "(x)";
+    QTest::newRow("comma sorts before") << "a,"
+                                        << "a,";
+    QTest::newRow("slash sorts after") << "a/"
+                                       << "a/.";
+    QTest::newRow("digit") << "Error 42"
+                           << "Error 42.";
+    QTest::newRow("cyrillic") << "Ошибка"
+                              << "Ошибка.";
+    QTest::newRow("blank") << "a "
+                           << "a ";
+    QTest::newRow("empty") << ""
+                           << "";
 }
 
 void TestApplication::errorBoxText() {
@@ -152,10 +169,12 @@ void TestApplication::guardedHandler() {
 void TestApplication::startupBox_data() {
     QTest::addColumn<QString>("message");
     QTest::addColumn<QString>("secondLine");
-    QTest::newRow("engine error") << "Alias 'zelt' not found" << "Alias 'zelt' not found.";
-    QTest::newRow("ends with stop") << "Table does not exist." << "Table does not exist.";
-    QTest::newRow("ends with quote")
-        << "Table1: Field 'Kilometr' not found" << "Table1: Field 'Kilometr' not found.";
+    QTest::newRow("engine error") << "Alias 'zelt' not found"
+                                  << "Alias 'zelt' not found.";
+    QTest::newRow("ends with stop") << "Table does not exist."
+                                    << "Table does not exist.";
+    QTest::newRow("ends with quote") << "Table1: Field 'Kilometr' not found"
+                                     << "Table1: Field 'Kilometr' not found.";
 }
 
 void TestApplication::startupBox() {

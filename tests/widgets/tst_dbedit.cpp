@@ -29,7 +29,7 @@ public:
             const char* field;
             int maxLength;
             bool upper;
-        } edits[] = {{"Nomeropory", 3, false}, {"Index", 0, true},   {"Tipopory", 0, false},
+        } edits[] = {{"Nomeropory", 3, false}, {"Index", 0, true},    {"Tipopory", 0, false},
                      {"Kilometr", 0, false},   {"U_izmer", 0, false}, {"R_opory", 0, false}};
         for (const auto& e : edits) {
             auto* edit = new TDBEdit(this);
@@ -117,11 +117,21 @@ void TestDBEdit::refusesCharactersWithBeep_data() {
     QTest::addColumn<QString>("typed");
     QTest::addColumn<QString>("shown");
     QTest::addColumn<int>("beeps");
-    QTest::newRow("number: digits, plus, minus") << "Nomeropory" << "+1x." << "+1" << 2;
-    QTest::newRow("chainage: separator, exponent") << "Kilometr" << "1.5E3e,a" << "1.5E3e" << 2;
-    QTest::newRow("resistance: blank refused") << "R_opory" << "12 3" << "123" << 1;
-    QTest::newRow("type takes anything") << "Tipopory" << "a-!" << "a-!" << 0;
-    QTest::newRow("suffix takes anything") << "Index" << "#" << "#" << 0;
+    QTest::newRow("number: digits, plus, minus") << "Nomeropory"
+                                                 << "+1x."
+                                                 << "+1" << 2;
+    QTest::newRow("chainage: separator, exponent") << "Kilometr"
+                                                   << "1.5E3e,a"
+                                                   << "1.5E3e" << 2;
+    QTest::newRow("resistance: blank refused") << "R_opory"
+                                               << "12 3"
+                                               << "123" << 1;
+    QTest::newRow("type takes anything") << "Tipopory"
+                                         << "a-!"
+                                         << "a-!" << 0;
+    QTest::newRow("suffix takes anything") << "Index"
+                                           << "#"
+                                           << "#" << 0;
 }
 
 void TestDBEdit::refusesCharactersWithBeep() {

@@ -35,7 +35,9 @@ struct Painted {
 
 const std::vector<Row> kThree = {{1.0, 1, 12.34}, {1.05, 2, 40.25}, {1.1, 3, std::nullopt}};
 
-QColor pixel(const QImage& image, QPoint p) { return image.pixelColor(p); }
+QColor pixel(const QImage& image, QPoint p) {
+    return image.pixelColor(p);
+}
 
 } // namespace
 
@@ -397,7 +399,9 @@ void TestDBGrid::enterAndDoubleClickRunHooks() {
 
     // An error in a handler is shown, and the grid goes on.
     MessageBoxRecorder boxes;
-    grid.OnDblClick = [] { throw rtl::EDatabaseError("Table1: Cannot modify a read-only dataset"); };
+    grid.OnDblClick = [] {
+        throw rtl::EDatabaseError("Table1: Cannot modify a read-only dataset");
+    };
     QTest::mouseDClick(grid.viewport(), Qt::LeftButton, {}, at);
     QCOMPARE(boxes.count(), 1);
     QCOMPARE(boxes.last().text, QString("Table1: Cannot modify a read-only dataset."));
