@@ -44,8 +44,21 @@ TForm2::TForm2(data::TDataSource* dataSource1, QAction* n8, QWidget* parent)
 
     for (widgets::TDBEdit* edit : {DBEdit1, DBEdit2, DBEdit3, DBEdit4, DBEdit5, DBEdit6})
         edit->OnKeyPress = [this](QChar& key) { DBEdit1KeyPress(key); };
-    connect(Button1, &QPushButton::clicked, this, &TForm2::Button1Click);
-    connect(Button2, &QPushButton::clicked, this, &TForm2::Button2Click);
+    // An error leaving a button's handler is shown right here, in the general
+    // error box (nothing for the silent abort), rather than unwinding through
+    // the button's and the application's event code, which keeps no cleanups
+    // for exceptions. The click ends there and the dialog stays open.
+    const auto shown = [this](void (TForm2::*handler)()) {
+        return [this, handler] {
+            try {
+                (this->*handler)();
+            } catch (...) {
+                widgets::HandleException();
+            }
+        };
+    };
+    connect(Button1, &QPushButton::clicked, this, shown(&TForm2::Button1Click));
+    connect(Button2, &QPushButton::clicked, this, shown(&TForm2::Button2Click));
 
     setDataSource1(dataSource1);
 }
@@ -65,9 +78,13 @@ data::TDataSet* TForm2::table1() const {
     return m_dataSource1 ? m_dataSource1->DataSet() : nullptr;
 }
 
-int TForm2::ShowModal() { return exec(); }
+int TForm2::ShowModal() {
+    return exec();
+}
 
-void TForm2::FormShow() { DBEdit1->setFocus(Qt::OtherFocusReason); }
+void TForm2::FormShow() {
+    DBEdit1->setFocus(Qt::OtherFocusReason);
+}
 
 void TForm2::DBEdit1KeyPress(QChar& key) {
     if (key != QLatin1Char('\r'))

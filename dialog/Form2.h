@@ -41,10 +41,15 @@ public:
     // Shows the dialog modally; returns when it has closed.
     int ShowModal();
 
-    // Handlers.
+    // Handlers. Button1Click and Button2Click throw what fails (the silent
+    // abort after a refused check); as the buttons' click handlers their
+    // errors are shown in the general error box and the dialog stays open.
     void FormShow();
+    // OnKeyPress of the six edits: Enter moves on to the next tab stop.
     void DBEdit1KeyPress(QChar& key);
+    // The save: three checks, Post, the recalculation, close.
     void Button1Click();
+    // The cancel: Cancel, close.
     void Button2Click();
 
     // A close that does not come from the two buttons (the system's close

@@ -24,7 +24,8 @@ void AddSupport(TForm2& dialog, data::TDataSet& table1) {
 }
 
 void EditSupport(TForm2& dialog, data::TDataSet& table1) {
-    SetCaptions(dialog, QStringLiteral("Редактирование данных по опоре"), QStringLiteral("Сохранить"));
+    SetCaptions(dialog, QStringLiteral("Редактирование данных по опоре"),
+                QStringLiteral("Сохранить"));
     table1.Edit();
     dialog.ShowModal();
 }

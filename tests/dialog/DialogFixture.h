@@ -84,8 +84,8 @@ public:
     QVariant stored(int number, const QString& field) {
         data::TTable::FlushAll();
         fixtures::OtherProgram other(db.tablePath(QStringLiteral("base_zelt.db")));
-        return other.scalar(QStringLiteral("SELECT \"%1\" FROM records WHERE Nomeropory = ?").arg(field),
-                            {number});
+        return other.scalar(
+            QStringLiteral("SELECT \"%1\" FROM records WHERE Nomeropory = ?").arg(field), {number});
     }
 
     fixtures::TempDatabase db;

@@ -127,8 +127,8 @@ void TestForm2::layout() {
     QCOMPARE(d.Label5->text().back(), QChar('U'));
     QCOMPARE(d.Label4->text().front(), QChar('R'));
 
-    QCOMPARE(tabChain(d.DBEdit1), (QStringList{"DBEdit1", "DBEdit2", "DBEdit3", "DBEdit4", "DBEdit5",
-                                               "DBEdit6", "Button1", "Button2"}));
+    QCOMPARE(tabChain(d.DBEdit1), (QStringList{"DBEdit1", "DBEdit2", "DBEdit3", "DBEdit4",
+                                               "DBEdit5", "DBEdit6", "Button1", "Button2"}));
 
     const struct {
         TDBEdit* edit;
@@ -180,11 +180,10 @@ void TestForm2::enterThroughEditsAndSave() {
         QString typed;
         QString shown;
     } road[] = {
-        {d.DBEdit1, "1234", "123"}, // at most three characters
-        {d.DBEdit2, "ab", "A"},     // one character, upper case
-        {d.DBEdit3, "СОНх", "СОН"}, // the field object's three characters
-        {d.DBEdit4, "1.5", "1.5"},
-        {d.DBEdit5, "", ""}, // no measurement
+        {d.DBEdit1, "1234", "123"},                      // at most three characters
+        {d.DBEdit2, "ab", "A"},                          // one character, upper case
+        {d.DBEdit3, "СОНх", "СОН"},                      // the field object's three characters
+        {d.DBEdit4, "1.5", "1.5"},  {d.DBEdit5, "", ""}, // no measurement
         {d.DBEdit6, "150", "150"},
     };
     for (const auto& step : road) {
@@ -228,12 +227,24 @@ void TestForm2::refusals_data() {
     const QString noKm = "Не указан пикетаж новой опоры!";
     const QString noNumber = "Не указан номер новой опоры!";
     const QString noR = "Не указано сопротивление новой опоры!";
-    QTest::newRow("new, all empty") << false << "" << "" << "" << noKm;
-    QTest::newRow("new, number and resistance only") << false << "" << "5" << "100" << noKm;
-    QTest::newRow("new, chainage only") << false << "1.5" << "" << "" << noNumber;
-    QTest::newRow("new, chainage and number") << false << "1.5" << "5" << "" << noR;
-    QTest::newRow("existing, chainage cleared") << true << "" << "1" << " 100.0" << noKm;
-    QTest::newRow("existing, resistance cleared") << true << "1.000" << "1" << "" << noR;
+    QTest::newRow("new, all empty") << false << ""
+                                    << ""
+                                    << "" << noKm;
+    QTest::newRow("new, number and resistance only") << false << ""
+                                                     << "5"
+                                                     << "100" << noKm;
+    QTest::newRow("new, chainage only") << false << "1.5"
+                                        << ""
+                                        << "" << noNumber;
+    QTest::newRow("new, chainage and number") << false << "1.5"
+                                              << "5"
+                                              << "" << noR;
+    QTest::newRow("existing, chainage cleared") << true << ""
+                                                << "1"
+                                                << " 100.0" << noKm;
+    QTest::newRow("existing, resistance cleared") << true << "1.000"
+                                                  << "1"
+                                                  << "" << noR;
 }
 
 void TestForm2::refusals() {
@@ -286,9 +297,12 @@ void TestForm2::resistanceDisplayBlank_data() {
     QTest::addColumn<double>("savedR");
     // The last digit replaced, the format's blank left where it stands.
     QTest::newRow("1000 or more: blank between digits")
-        << 1234.5 << "1 234.5" << "1 234.6"
+        << 1234.5 << "1 234.5"
+        << "1 234.6"
         << "'1 234.6' is not a valid floating point value for field 'R_opory'" << 1234.5;
-    QTest::newRow("below 1000: leading blank") << 200.0 << " 200.0" << " 200.5" << "" << 200.5;
+    QTest::newRow("below 1000: leading blank") << 200.0 << " 200.0"
+                                               << " 200.5"
+                                               << "" << 200.5;
 }
 
 void TestForm2::resistanceDisplayBlank() {
@@ -342,7 +356,8 @@ void TestForm2::saveWithFirstSupportUnmeasured() {
     TForm2& d = *f.dialog;
     f.t->Table1->Insert();
     QVERIFY(f.showActive());
-    for (auto [edit, text] : {std::pair{d.DBEdit4, QString("3")}, {d.DBEdit1, "3"}, {d.DBEdit6, "100"}})
+    for (auto [edit, text] :
+         {std::pair{d.DBEdit4, QString("3")}, {d.DBEdit1, "3"}, {d.DBEdit6, "100"}})
         retype(edit, text);
     MessageBoxRecorder boxes;
     QTest::mouseClick(d.Button1, Qt::LeftButton);
@@ -371,7 +386,8 @@ void TestForm2::failingCalculationKeepsDialogOpen() {
     QTimer::singleShot(0, &d, [&] {
         if (!QTest::qWaitForWindowActive(&d))
             return;
-        for (auto [edit, text] : {std::pair{d.DBEdit4, QString("1.75")}, {d.DBEdit1, "4"}, {d.DBEdit6, "100"}})
+        for (auto [edit, text] :
+             {std::pair{d.DBEdit4, QString("1.75")}, {d.DBEdit1, "4"}, {d.DBEdit6, "100"}})
             retype(edit, text);
         d.Button1->setFocus(Qt::TabFocusReason);
         QCoreApplication::postEvent(d.Button1, new QKeyEvent(QEvent::KeyPress, Qt::Key_Return,
@@ -426,7 +442,8 @@ void TestForm2::buttonsByMouseEnterAndSpace() {
     const int before = f.t->Table1->RecordCount();
     f.t->Table1->Insert();
     QVERIFY(f.showActive());
-    for (auto [edit, text] : {std::pair{d.DBEdit4, QString("1.5")}, {d.DBEdit1, "3"}, {d.DBEdit6, "100"}})
+    for (auto [edit, text] :
+         {std::pair{d.DBEdit4, QString("1.5")}, {d.DBEdit1, "3"}, {d.DBEdit6, "100"}})
         retype(edit, text);
 
     QPushButton* pressed = d.findChild<QPushButton*>(button);

@@ -16,12 +16,15 @@ using namespace widgets;
 
 namespace {
 
-const QList<Row> kFour = {
-    {1.0, 1, 10.0, 100.0}, {2.0, 2, std::nullopt, 100.0}, {3.0, 3, std::nullopt, 100.0}, {4.0, 4, 40.0, 100.0}};
+const QList<Row> kFour = {{1.0, 1, 10.0, 100.0},
+                          {2.0, 2, std::nullopt, 100.0},
+                          {3.0, 3, std::nullopt, 100.0},
+                          {4.0, 4, 40.0, 100.0}};
 
 // Runs a command that shows the dialog modally; `during` runs while the
 // dialog is up and active, and must close it. Returns whether it ran.
-bool RunModal(TForm2& dialog, const std::function<void()>& command, const std::function<void()>& during) {
+bool RunModal(TForm2& dialog, const std::function<void()>& command,
+              const std::function<void()>& during) {
     bool ran = false;
     QTimer::singleShot(0, &dialog, [&] {
         if (!dialog.isVisible() || !QTest::qWaitForWindowActive(&dialog))
@@ -92,10 +95,12 @@ void TestSupportCommands::addAndEditWithThirdRowCurrent_data() {
     QTest::addColumn<QString>("number");
     QTest::addColumn<QString>("numberBelow");
     // The new empty row stands third, the former third support fourth.
-    QTest::newRow("add") << true << "Добавление новой опоры" << "добавить" << int(data::TDataSetState::dsInsert)
-                         << 5 << "" << "3";
-    QTest::newRow("edit") << false << "Редактирование данных по опоре" << "Сохранить"
-                          << int(data::TDataSetState::dsEdit) << 4 << "3" << "4";
+    QTest::newRow("add") << true << "Добавление новой опоры"
+                         << "добавить" << int(data::TDataSetState::dsInsert) << 5 << ""
+                         << "3";
+    QTest::newRow("edit") << false << "Редактирование данных по опоре"
+                          << "Сохранить" << int(data::TDataSetState::dsEdit) << 4 << "3"
+                          << "4";
 }
 
 void TestSupportCommands::addAndEditWithThirdRowCurrent() {
@@ -136,7 +141,8 @@ void TestSupportCommands::emptyViews_data() {
     QTest::addColumn<QString>("caption");
     QTest::newRow("edit on an empty section") << true << false << "Редактирование данных по опоре";
     QTest::newRow("add with no section at all") << false << true << "Добавление новой опоры";
-    QTest::newRow("edit with no section at all") << false << false << "Редактирование данных по опоре";
+    QTest::newRow("edit with no section at all")
+        << false << false << "Редактирование данных по опоре";
 }
 
 void TestSupportCommands::emptyViews() {
@@ -176,11 +182,13 @@ void TestSupportCommands::recordPendingAtStart() {
     f.t->Table1R_opory->setAsFloat(300);
     Seen seen;
     QString resistance;
-    QVERIFY(RunModal(*f.dialog, [&] { reg::EditSupport(*f.dialog, *f.t->Table1); }, [&] {
-        seen = Look(f);
-        resistance = f.dialog->DBEdit6->text();
-        QTest::mouseClick(f.dialog->Button2, Qt::LeftButton);
-    }));
+    QVERIFY(RunModal(
+        *f.dialog, [&] { reg::EditSupport(*f.dialog, *f.t->Table1); },
+        [&] {
+            seen = Look(f);
+            resistance = f.dialog->DBEdit6->text();
+            QTest::mouseClick(f.dialog->Button2, Qt::LeftButton);
+        }));
     QCOMPARE(seen.state, data::TDataSetState::dsEdit);
     QCOMPARE(seen.currentRow, 0);
     QCOMPARE(resistance, QString(" 300.0"));
@@ -190,10 +198,12 @@ void TestSupportCommands::recordPendingAtStart() {
     // The add command stores such a change before it inserts.
     f.t->Table1->Edit();
     f.t->Table1R_opory->setAsFloat(300);
-    QVERIFY(RunModal(*f.dialog, [&] { reg::AddSupport(*f.dialog, *f.t->Table1); }, [&] {
-        seen = Look(f);
-        QTest::mouseClick(f.dialog->Button2, Qt::LeftButton);
-    }));
+    QVERIFY(RunModal(
+        *f.dialog, [&] { reg::AddSupport(*f.dialog, *f.t->Table1); },
+        [&] {
+            seen = Look(f);
+            QTest::mouseClick(f.dialog->Button2, Qt::LeftButton);
+        }));
     QCOMPARE(seen.state, data::TDataSetState::dsInsert);
     QCOMPARE(seen.numberBelow, QString("1"));
     QCOMPARE(f.stored(1, "R_opory").toDouble(), 300.0);
@@ -207,13 +217,16 @@ void TestSupportCommands::addFailingToSettleShowsNoDialog() {
     f.t->Table1->Insert();
     f.t->Table1Kilometr->setAsFloat(5.0);
     QString error;
-    const bool shown = RunModal(*f.dialog, [&] {
-        try {
-            reg::AddSupport(*f.dialog, *f.t->Table1);
-        } catch (const rtl::Exception& e) {
-            error = e.message();
-        }
-    }, [&] { f.dialog->done(QDialog::Rejected); });
+    const bool shown = RunModal(
+        *f.dialog,
+        [&] {
+            try {
+                reg::AddSupport(*f.dialog, *f.t->Table1);
+            } catch (const rtl::Exception& e) {
+                error = e.message();
+            }
+        },
+        [&] { f.dialog->done(QDialog::Rejected); });
     QVERIFY(!shown);
     QCOMPARE(error, QString("Field 'Nomeropory' must have a value"));
     // The captions were set before the failing step and stay.
@@ -243,10 +256,12 @@ void TestSupportCommands::gridEnterRunsEdit() {
     // Enter is swallowed and runs the edit command once.
     QChar key('\r');
     Seen seen;
-    QVERIFY(RunModal(*f.dialog, [&] { reg::SupportGridKeyPress(key, n12); }, [&] {
-        seen = Look(f);
-        QTest::mouseClick(f.dialog->Button2, Qt::LeftButton);
-    }));
+    QVERIFY(RunModal(
+        *f.dialog, [&] { reg::SupportGridKeyPress(key, n12); },
+        [&] {
+            seen = Look(f);
+            QTest::mouseClick(f.dialog->Button2, Qt::LeftButton);
+        }));
     QVERIFY(key.isNull());
     QCOMPARE(edits, 1);
     QCOMPARE(seen.caption, QString("Редактирование данных по опоре"));
@@ -257,16 +272,19 @@ void TestSupportCommands::addedSupportTakesItsPlace() {
     DialogFixture f({{1.0, 1, 10.0, 100.0}, {2.0, 2, 20.0, 100.0}, {3.0, 3, 30.0, 100.0}});
     f.t->Table1->Last();
     MessageBoxRecorder boxes;
-    QVERIFY(RunModal(*f.dialog, [&] { reg::AddSupport(*f.dialog, *f.t->Table1); }, [&] {
-        TForm2& d = *f.dialog;
-        for (auto [edit, text] : {std::pair{d.DBEdit1, QString("7")}, {d.DBEdit4, "1.5"}, {d.DBEdit6, "50"}}) {
-            edit->setFocus(Qt::TabFocusReason);
-            DialogFixture::type(text);
-        }
-        d.DBEdit6->setFocus(Qt::TabFocusReason);
-        DialogFixture::key(Qt::Key_Return); // on to the confirm button
-        DialogFixture::key(Qt::Key_Return); // saves
-    }));
+    QVERIFY(RunModal(
+        *f.dialog, [&] { reg::AddSupport(*f.dialog, *f.t->Table1); },
+        [&] {
+            TForm2& d = *f.dialog;
+            for (auto [edit, text] :
+                 {std::pair{d.DBEdit1, QString("7")}, {d.DBEdit4, "1.5"}, {d.DBEdit6, "50"}}) {
+                edit->setFocus(Qt::TabFocusReason);
+                DialogFixture::type(text);
+            }
+            d.DBEdit6->setFocus(Qt::TabFocusReason);
+            DialogFixture::key(Qt::Key_Return); // on to the confirm button
+            DialogFixture::key(Qt::Key_Return); // saves
+        }));
     QVERIFY(!f.dialog->isVisible());
     QCOMPARE(boxes.count(), 0);
     QCOMPARE(f.calculations, 1);
