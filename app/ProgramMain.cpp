@@ -2,6 +2,7 @@
 
 #include "dialog/Form2.h"
 #include "platform/data/DataSource.h"
+#include "platform/engine/Table.h"
 #include "platform/data/Table.h"
 #include "platform/rtl/Exceptions.h"
 #include "platform/rtl/FloatMath.h"
@@ -46,6 +47,11 @@ int ProgramMain(int argc, char** argv) {
     rtl::InitFpu();
     widgets::TApplication application(argc, argv);
     application.setQuitOnLastWindowClosed(false);
+    // A commit that fails after the operation that wrote has returned (disk
+    // full, I/O error) has rolled that operation back: the user must hear of it.
+    deskdb::Table::setCommitErrorHandler([](const QString& text) {
+        widgets::ShowException(rtl::EDBEngineError(text));
+    });
 
     // The forms belong to the application: they are released in the reverse
     // order of their creation, before the application object.
@@ -66,7 +72,7 @@ int ProgramMain(int argc, char** argv) {
 
     qrListForm = std::make_unique<TQRListForm>(form1->Table1);
     QRListForm = qrListForm.get();
-    form2 = std::make_unique<TForm2>(form1->DataSource1, form1->N8);
+    form2 = std::make_unique<TForm2>(form1->DataSource1, [main = form1.get()] { main->N8Click(); });
     Form2 = form2.get();
 
     const int exitCode = application.exec();

@@ -27,8 +27,8 @@ void RequireText(const widgets::TDBEdit* edit, const QString& message) {
 
 } // namespace
 
-TForm2::TForm2(data::TDataSource* dataSource1, QAction* n8, QWidget* parent)
-    : QDialog(parent), m_n8(n8) {
+TForm2::TForm2(data::TDataSource* dataSource1, std::function<void()> n8Click, QWidget* parent)
+    : QDialog(parent), m_n8Click(std::move(n8Click)) {
     setupUi(this);
     // Dialog frame with a title bar only: no system menu, no close box, no
     // minimize or maximize button; the size is fixed.
@@ -106,8 +106,8 @@ void TForm2::Button1Click() {
     table->Post();
     // The recalculation; its failure leaves the dialog open over the stored
     // support.
-    if (m_n8)
-        m_n8->trigger();
+    if (m_n8Click)
+        m_n8Click();
     accept();
 }
 

@@ -15,6 +15,8 @@
 #include <QDialog>
 #include <QPointer>
 
+#include <functional>
+
 class QAction;
 class QChar;
 
@@ -27,16 +29,18 @@ class TForm2 : public QDialog, public Ui::Form2Layout {
     Q_OBJECT
 
 public:
-    explicit TForm2(data::TDataSource* dataSource1 = nullptr, QAction* n8 = nullptr,
+    // n8Click runs the click of the main window's "Расчитать" item. It is
+    // called directly, not through the item's signal, so that its errors reach
+    // the save (and leave the dialog open) without crossing Qt's code.
+    explicit TForm2(data::TDataSource* dataSource1 = nullptr, std::function<void()> n8Click = {},
                     QWidget* parent = nullptr);
     ~TForm2() override;
 
     // The main window's support data source; the six edits are bound to it.
     data::TDataSource* DataSource1() const { return m_dataSource1; }
     void setDataSource1(data::TDataSource* dataSource1);
-    // The main window's recalculation menu action, clicked by the save.
-    QAction* N8() const { return m_n8; }
-    void setN8(QAction* n8) { m_n8 = n8; }
+    // The click of the main window's recalculation item, run by the save.
+    void setN8Click(std::function<void()> n8Click) { m_n8Click = std::move(n8Click); }
 
     // Shows the dialog modally; returns when it has closed.
     int ShowModal();
@@ -66,7 +70,7 @@ private:
     void centreOnDesktop();
 
     QPointer<data::TDataSource> m_dataSource1;
-    QPointer<QAction> m_n8;
+    std::function<void()> m_n8Click;
 };
 
 // The support record dialog, created at start after the main window and the report form.

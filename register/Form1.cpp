@@ -3,6 +3,7 @@
 #include "platform/data/DataSource.h"
 #include "platform/data/Field.h"
 #include "platform/data/Table.h"
+#include "platform/widgets/Application.h"
 #include "platform/widgets/Fonts.h"
 #include "platform/widgets/TDBGrid.h"
 #include "dialog/Form2.h"
@@ -293,11 +294,16 @@ void TForm1::applyFontsAndColours() {
 
 void TForm1::bindEvents() {
     Table2->AfterScroll = [this](data::TDataSet* dataSet) { Table2AfterScroll(dataSet); };
-    connect(N4, &QAction::triggered, this, &TForm1::N4Click);
-    connect(N10, &QAction::triggered, this, &TForm1::N10Click);
-    connect(N8, &QAction::triggered, this, &TForm1::N8Click);
-    connect(N1, &QAction::triggered, this, &TForm1::N1Click);
-    connect(N12, &QAction::triggered, this, &TForm1::N12Click);
+    // Qt's widget code is built without exception support: a handler's error
+    // is shown right where Qt calls it and never travels through Qt's frames.
+    const auto bind = [this](QAction* item, void (TForm1::*handler)()) {
+        connect(item, &QAction::triggered, this, widgets::Guarded([this, handler] { (this->*handler)(); }));
+    };
+    bind(N4, &TForm1::N4Click);
+    bind(N10, &TForm1::N10Click);
+    bind(N8, &TForm1::N8Click);
+    bind(N1, &TForm1::N1Click);
+    bind(N12, &TForm1::N12Click);
     DBGrid1->OnDblClick = [this] { DBGrid1DblClick(); };
     DBGrid1->OnKeyPress = [this](QChar& key) { DBGrid1KeyPress(key); };
 }

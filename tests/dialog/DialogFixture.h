@@ -44,13 +44,11 @@ public:
         }
         t = std::make_unique<fixtures::SupportTables>();
         t->open();
-        n8.setText(QStringLiteral("Расчитать"));
-        QObject::connect(&n8, &QAction::triggered, [this] {
+        dialog = std::make_unique<TForm2>(t->DataSource1, [this] {
             ++calculations;
             reg::CalculateSection(*t->Table1, {t->Table1I, t->Table1Kilometr, t->Table1U_izmer,
                                                t->Table1R_opory, t->Table1U_ras, t->Table1I_opory});
         });
-        dialog = std::make_unique<TForm2>(t->DataSource1, &n8);
     }
 
     // Shows the dialog without a loop of its own and waits until it is active.
@@ -91,7 +89,6 @@ public:
     fixtures::TempDatabase db;
     int line = 0;
     std::unique_ptr<fixtures::SupportTables> t;
-    QAction n8;
     int calculations = 0;
     std::unique_ptr<TForm2> dialog;
 };
