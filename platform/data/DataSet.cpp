@@ -274,17 +274,17 @@ void TDataSet::Last() {
 void TDataSet::Next() {
     CheckActive();
     BeforeCurrentRecordChange();
-    const bool wasPending = m_state != TDataSetState::dsBrowse;
     CheckBrowseMode();
     if (m_current + 1 < int(m_view.size())) {
         ++m_current;
         m_bof = false;
         m_eof = false;
     } else {
+        // The cursor stays: no scroll (storing or dropping a pending record
+        // has told the controls already).
         m_eof = true;
         m_bof = m_view.empty();
-        if (!wasPending)
-            return;
+        return;
     }
     notifyDataChange(nullptr);
     CurrentRecordChanged();
@@ -294,7 +294,6 @@ void TDataSet::Next() {
 void TDataSet::Prior() {
     CheckActive();
     BeforeCurrentRecordChange();
-    const bool wasPending = m_state != TDataSetState::dsBrowse;
     CheckBrowseMode();
     if (m_current > 0) {
         --m_current;
@@ -303,8 +302,7 @@ void TDataSet::Prior() {
     } else {
         m_bof = true;
         m_eof = m_view.empty();
-        if (!wasPending)
-            return;
+        return;
     }
     notifyDataChange(nullptr);
     CurrentRecordChanged();
@@ -314,15 +312,12 @@ void TDataSet::Prior() {
 void TDataSet::setRecNo(int value) {
     CheckActive();
     BeforeCurrentRecordChange();
-    const bool wasPending = m_state != TDataSetState::dsBrowse;
     CheckBrowseMode();
-    if (value >= 1 && value <= int(m_view.size()) && value - 1 != m_current) {
-        m_current = value - 1;
-        m_bof = false;
-        m_eof = false;
-    } else if (!wasPending) {
-        return;
-    }
+    if (value < 1 || value > int(m_view.size()) || value - 1 == m_current)
+        return; // the cursor stays: no scroll
+    m_current = value - 1;
+    m_bof = false;
+    m_eof = false;
     notifyDataChange(nullptr);
     CurrentRecordChanged();
     doAfterScroll();

@@ -269,6 +269,57 @@ private slots:
         QCOMPARE(scrolls, 6);
     }
 
+    // A store that moves nothing is no scroll: a Next at the end, a Prior at
+    // the start, or a position the view lacks only settle the pending record.
+    void storeWithoutMoveIsNoScroll_data() {
+        QTest::addColumn<int>("start");
+        QTest::addColumn<int>("op"); // 0 Next, 1 Prior, 2 RecNo := start, 3 RecNo := 9
+        QTest::newRow("next at the end") << 3 << 0;
+        QTest::newRow("prior at the start") << 1 << 1;
+        QTest::newRow("current position") << 2 << 2;
+        QTest::newRow("position beyond") << 2 << 3;
+    }
+    void storeWithoutMoveIsNoScroll() {
+        QFETCH(int, start);
+        QFETCH(int, op);
+        auto* T = t->Table2;
+        T->setRecNo(start);
+        int scrolls = 0;
+        T->AfterScroll = [&](data::TDataSet*) { ++scrolls; };
+        T->Edit();
+        t->Table2Line->setAsString(QStringLiteral("renamed"));
+        switch (op) {
+        case 0:
+            T->Next();
+            break;
+        case 1:
+            T->Prior();
+            break;
+        case 2:
+            T->setRecNo(start);
+            break;
+        default:
+            T->setRecNo(9);
+        }
+        QCOMPARE(T->State(), TDataSetState::dsBrowse);
+        QCOMPARE(T->RecNo(), start);
+        QCOMPARE(t->Table2Line->AsString(), QStringLiteral("renamed"));
+        QCOMPARE(scrolls, 0);
+
+        // An untouched new record dropped that way: one scroll, for the drop.
+        T->Insert();
+        scrolls = 0;
+        if (op == 0)
+            T->Next();
+        else if (op == 1)
+            T->Prior();
+        else
+            T->setRecNo(op == 2 ? start : 9);
+        QCOMPARE(T->State(), TDataSetState::dsBrowse);
+        QCOMPARE(T->RecNo(), start);
+        QCOMPARE(scrolls, 1);
+    }
+
     void browseWritesAndUnknownFields() {
         QCOMPARE(errorOf([&] { t->Table1U_ras->setAsFloat(1); }),
                  QStringLiteral("Table1: Dataset not in edit or insert mode"));
