@@ -1,6 +1,7 @@
 #include "platform/reporting/PreviewWindow.h"
 
 #include "platform/reporting/ReportPainter.h"
+#include "platform/widgets/Application.h"
 
 #include <QAction>
 #include <QCloseEvent>
@@ -118,9 +119,11 @@ TQRPreview::TQRPreview(TQuickRep& report) : m_report(report) {
     m_pageLabel->setContentsMargins(8, 0, 8, 0);
     bar->addWidget(m_pageLabel);
     bar->addSeparator();
-    m_print = add(QStringLiteral("Print"), QStringLiteral("Print"), [this] { printReport(); });
+    // A failed printout is shown in the general error box; the preview stays open.
+    m_print = add(QStringLiteral("Print"), QStringLiteral("Print"),
+                  widgets::Guarded([this] { printReport(); }));
     m_setup = add(QStringLiteral("Printer setup"), QStringLiteral("PrinterSetup"),
-                  [this] { setupPrinter(); });
+                  widgets::Guarded([this] { setupPrinter(); }));
     bar->addSeparator();
     QAction* closeAction =
         add(QStringLiteral("Close"), QStringLiteral("Close"), [this] { close(); });
@@ -237,25 +240,37 @@ void TQRPreview::updateState() {
                                : QString());
 }
 
+// Keeps the print buttons disabled while the printer is busy, on every way out.
+class TQRPreview::Busy {
+public:
+    explicit Busy(TQRPreview& preview) : m_preview(preview) {
+        m_preview.m_printing = true;
+        m_preview.updateState();
+    }
+    ~Busy() {
+        m_preview.m_printing = false;
+        m_preview.updateState();
+    }
+    Busy(const Busy&) = delete;
+    Busy& operator=(const Busy&) = delete;
+
+private:
+    TQRPreview& m_preview;
+};
+
 void TQRPreview::printReport() {
     if (!m_complete || m_printing)
         return;
-    m_printing = true;
-    updateState();
+    Busy busy(*this);
     if (m_report.PrinterSetup(this))
         m_report.Print(this);
-    m_printing = false;
-    updateState();
 }
 
 void TQRPreview::setupPrinter() {
     if (!m_complete || m_printing)
         return;
-    m_printing = true;
-    updateState();
+    Busy busy(*this);
     m_report.PrinterSetup(this);
-    m_printing = false;
-    updateState();
 }
 
 void TQRPreview::closeEvent(QCloseEvent* event) {

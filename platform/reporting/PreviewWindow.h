@@ -50,6 +50,7 @@ protected:
 
 private:
     enum class Fit { None, Width, Page };
+    class Busy;
     void printReport();
     void setupPrinter();
     void updateState();

@@ -193,24 +193,35 @@ bool TQuickRep::PrintTo(QPagedPaintDevice& device, const RowHook& afterRow) {
         PaintPage(painter, page, unitsPerMm);
         anyPage = true;
     };
-    const bool completed = Run(
-        [&](LayoutPage&& page) {
-            if ((fromPage > 0 && page.Number < fromPage) || (toPage > 0 && page.Number > toPage))
-                return true;
-            paint(page);
-            if (copies > 1)
-                kept.push_back(std::move(page));
-            return true;
-        },
-        afterRow);
-    if (!completed) {
+    // A stopped or failed printout is withdrawn; to a file it leaves no partial
+    // document behind.
+    const auto discard = [&] {
         if (printer)
             printer->abort();
         painter.end();
-        // A stopped printout to a file leaves no partial document behind.
         if (printer && printer->outputFormat() == QPrinter::PdfFormat &&
             !printer->outputFileName().isEmpty())
             QFile::remove(printer->outputFileName());
+    };
+    bool completed = false;
+    try {
+        completed = Run(
+            [&](LayoutPage&& page) {
+                if ((fromPage > 0 && page.Number < fromPage) ||
+                    (toPage > 0 && page.Number > toPage))
+                    return true;
+                paint(page);
+                if (copies > 1)
+                    kept.push_back(std::move(page));
+                return true;
+            },
+            afterRow);
+    } catch (...) {
+        discard();
+        throw;
+    }
+    if (!completed) {
+        discard();
         return false;
     }
     for (int copy = 1; copy < copies; ++copy)

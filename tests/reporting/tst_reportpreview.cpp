@@ -7,6 +7,8 @@
 
 #include "platform/reporting/PreviewWindow.h"
 #include "platform/rtl/Exceptions.h"
+#include "platform/widgets/Application.h"
+#include "platform/widgets/MessageDlg.h"
 
 #include <QAction>
 #include <QApplication>
@@ -40,6 +42,7 @@ private slots:
     void printRunsAgainOverCurrentDataAndKeepsSettings();
     void printingCanBeCancelled();
     void errorWhileBuildingClosesPreviewAndPropagates();
+    void errorWhilePrintingIsShownAndPreviewStaysUsable();
 
 private:
     QTemporaryDir m_dir;
@@ -242,6 +245,36 @@ void TestReportPreview::errorWhileBuildingClosesPreviewAndPropagates() {
     QVERIFY_THROWS_EXCEPTION(rtl::EDatabaseError, r.report.Preview());
     QVERIFY(!TQuickRep::PreviewOpen());
     QVERIFY(!findPreview());
+}
+
+void TestReportPreview::errorWhilePrintingIsShownAndPreviewStaysUsable() {
+    ListSource data = ListSource::numbered(100);
+    ListingReport r(&data);
+    const QString file = m_dir.filePath("failed.pdf");
+    r.report.Printer().setOutputFileName(file);
+    widgets::MessageBoxRecorder boxes;
+    bool checked = false;
+    whenPreviewComplete([&](TQRPreview* p) {
+        data.onNext = [](int pos) {
+            if (pos == 50)
+                throw rtl::EDatabaseError(QStringLiteral("Table1: broken"));
+        };
+        fixture::answerPrintDialog();
+        p->PrintAction()->trigger();
+        data.onNext = {};
+        // The error is shown in the general error box; the preview stays open and
+        // can print again.
+        QCOMPARE(boxes.count(), 1);
+        QCOMPARE(boxes.last().text, widgets::ErrorBoxText(QStringLiteral("Table1: broken")));
+        QVERIFY(p->isVisible());
+        QVERIFY(p->PrintAction()->isEnabled());
+        QVERIFY(p->PrinterSetupAction()->isEnabled());
+        checked = true;
+        p->close();
+    });
+    r.report.Preview();
+    QVERIFY(checked);
+    QVERIFY(!QFile::exists(file)); // no partial document
 }
 
 QTEST_MAIN(TestReportPreview)
