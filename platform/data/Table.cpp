@@ -306,6 +306,12 @@ void TTable::masterAboutToChange() {
 void TTable::masterChanged() {
     if (!Active())
         return;
+    const TDataSet* master = m_masterSource ? m_masterSource->DataSet() : nullptr;
+    if (!master || !master->Active()) {
+        // The master closes only when the program ends: a pending record is
+        // dropped then, not stored.
+        Cancel();
+    }
     const QVariantList values = currentMasterValues();
     if (values == m_range && m_rangeActive == !values.isEmpty())
         return;

@@ -493,6 +493,40 @@ private slots:
         t->Table2->First();
         QVERIFY(t->Table1U_ras->IsNull());
     }
+
+    // However the tables go at the end of the program (the section table
+    // first included), a pending support is dropped, not stored.
+    void endOfProgramDropsPending_data() {
+        QTest::addColumn<bool>("inserting");
+        QTest::addColumn<bool>("closeMasterFirst");
+        QTest::newRow("edit, tables destroyed") << false << false;
+        QTest::newRow("insert, tables destroyed") << true << false;
+        QTest::newRow("edit, section table closed first") << false << true;
+        QTest::newRow("insert, section table closed first") << true << true;
+    }
+    void endOfProgramDropsPending() {
+        QFETCH(bool, inserting);
+        QFETCH(bool, closeMasterFirst);
+        if (inserting) {
+            t->Table1->Append();
+            t->Table1Kilometr->setAsFloat(9);
+            t->Table1Nomeropory->setAsInteger(90);
+        } else {
+            t->Table1->Edit();
+            t->Table1U_ras->setAsFloat(5);
+        }
+        if (closeMasterFirst) {
+            t->Table2->Close();
+            QCOMPARE(t->Table1->State(), TDataSetState::dsBrowse);
+        }
+        t.reset();
+        data::TTable::FlushAll();
+        fixtures::OtherProgram other(db->tablePath(QStringLiteral("base_zelt.db")));
+        QCOMPARE(other.scalar(QStringLiteral("SELECT count(*) FROM records")).toInt(), 4);
+        QCOMPARE(other.scalar(QStringLiteral("SELECT count(*) FROM records WHERE U_ras IS NOT NULL"))
+                     .toInt(),
+                 0);
+    }
 };
 
 QTEST_GUILESS_MAIN(TstDataNavigation)
