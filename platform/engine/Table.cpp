@@ -15,6 +15,7 @@
 
 #include <sqlite3.h>
 
+#include <algorithm>
 #include <array>
 #include <climits>
 
@@ -213,6 +214,25 @@ const IndexDef& Table::index(const QString& name) const {
 }
 
 namespace {
+
+// Positions of a caller's columns in increasing column order. Write
+// statements are cached by the set of their columns, so they name and bind
+// the columns in this order, whatever order the caller gives them in.
+struct ColumnOrder {
+    std::array<int, 64> at{};
+    int size = 0;
+};
+
+ColumnOrder ascending(const std::vector<int>& columns) {
+    ColumnOrder order;
+    order.size = int(std::min<std::size_t>(columns.size(), order.at.size()));
+    for (int i = 0; i < order.size; ++i)
+        order.at[size_t(i)] = i;
+    if (!std::is_sorted(columns.begin(), columns.end()))
+        std::sort(order.at.begin(), order.at.begin() + order.size,
+                  [&](int x, int y) { return columns[size_t(x)] < columns[size_t(y)]; });
+    return order;
+}
 
 // Resets a statement when the step that used it is over.
 struct ResetGuard {
@@ -511,9 +531,11 @@ qint64 Table::insert(const std::vector<int>& columns, std::vector<QVariant>& val
     checkRow(columns, values, true);
     beginWrite();
     // Only the columns that hold a value are named; the others are null.
+    const ColumnOrder order = ascending(columns);
     std::vector<int> used;
     quint64 mask = 0;
-    for (size_t i = 0; i < columns.size(); ++i) {
+    for (int k = 0; k < order.size; ++k) {
+        const size_t i = size_t(order.at[size_t(k)]);
         if (m_def.fields[columns[i]].kind == FieldKind::AutoInc || !values[i].isValid() ||
             values[i].isNull())
             continue;
@@ -552,10 +574,12 @@ void Table::update(qint64 rowid, const std::vector<int>& columns,
                    const std::vector<QVariant>& before, const std::vector<QVariant>& after) {
     checkRow(columns, after, false);
     // Only the changed columns are written; all of them must still hold what was read.
+    const ColumnOrder order = ascending(columns);
     std::array<int, 64> set{};
     int setCount = 0;
     quint64 setMask = 0, allMask = 0;
-    for (size_t i = 0; i < columns.size(); ++i) {
+    for (int k = 0; k < order.size; ++k) {
+        const size_t i = size_t(order.at[size_t(k)]);
         allMask |= quint64(1) << columns[i];
         if (m_def.fields[columns[i]].kind == FieldKind::AutoInc)
             continue;
@@ -574,8 +598,9 @@ void Table::update(qint64 rowid, const std::vector<int>& columns,
         for (int k = 0; k < setCount; ++k)
             assignments << quoted(m_def.fields[columns[size_t(set[size_t(k)])]].name) +
                                QStringLiteral(" = ?");
-        for (int c : columns)
-            checks << quoted(m_def.fields[c].name) + QStringLiteral(" IS ?");
+        for (int k = 0; k < order.size; ++k)
+            checks << quoted(m_def.fields[columns[size_t(order.at[size_t(k)])]].name) +
+                          QStringLiteral(" IS ?");
         return QStringLiteral("UPDATE %1 SET %2 WHERE rowid = ? AND %3")
             .arg(storage::kRecords, assignments.join(QStringLiteral(", ")),
                  checks.join(QStringLiteral(" AND ")));
@@ -587,8 +612,10 @@ void Table::update(qint64 rowid, const std::vector<int>& columns,
         for (int k = 0; k < setCount; ++k)
             bind(st, b++, columns[size_t(set[size_t(k)])], after[size_t(set[size_t(k)])]);
         sqlite3_bind_int64(st, b++, rowid);
-        for (size_t i = 0; i < columns.size(); ++i)
+        for (int k = 0; k < order.size; ++k) {
+            const size_t i = size_t(order.at[size_t(k)]);
             bind(st, b++, columns[i], before[i]);
+        }
         const int rc = sqlite3_step(st);
         if (rc != SQLITE_DONE)
             fail(rc, QStringLiteral("write to"));
@@ -609,13 +636,15 @@ void Table::update(qint64 rowid, const std::vector<int>& columns,
 void Table::remove(qint64 rowid, const std::vector<int>& columns,
                    const std::vector<QVariant>& before) {
     beginWrite();
+    const ColumnOrder order = ascending(columns);
     quint64 mask = 0;
     for (int c : columns)
         mask |= quint64(1) << c;
     sqlite3_stmt* st = statement({'D', mask, 0, {}}, [&] {
         QStringList checks;
-        for (int c : columns)
-            checks << quoted(m_def.fields[c].name) + QStringLiteral(" IS ?");
+        for (int k = 0; k < order.size; ++k)
+            checks << quoted(m_def.fields[columns[size_t(order.at[size_t(k)])]].name) +
+                          QStringLiteral(" IS ?");
         QString sql = QStringLiteral("DELETE FROM %1 WHERE rowid = ?").arg(storage::kRecords);
         if (!checks.isEmpty())
             sql += QStringLiteral(" AND ") + checks.join(QStringLiteral(" AND "));
@@ -625,8 +654,10 @@ void Table::remove(qint64 rowid, const std::vector<int>& columns,
     {
         ResetGuard guard{st};
         sqlite3_bind_int64(st, 1, rowid);
-        for (size_t i = 0; i < columns.size(); ++i)
-            bind(st, int(i) + 2, columns[i], before[i]);
+        for (int k = 0; k < order.size; ++k) {
+            const size_t i = size_t(order.at[size_t(k)]);
+            bind(st, k + 2, columns[i], before[i]);
+        }
         const int rc = sqlite3_step(st);
         if (rc != SQLITE_DONE)
             fail(rc, QStringLiteral("write to"));

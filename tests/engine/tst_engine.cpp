@@ -212,6 +212,24 @@ private slots:
                  int(deskdb::ErrRecordDeleted));
     }
 
+    // Two callers naming the same columns in another order (two datasets
+    // declaring their field objects differently) each write their own values.
+    void columnOrderOfCallers() {
+        auto table = deskdb::Table::Open(QStringLiteral("zelt"), QStringLiteral("base_zelt.db"));
+        std::vector<QVariant> a{QVariant(), 1.5, 7, 3};
+        const qint64 first = table->insert({0, 1, 2, 9}, a);
+        std::vector<QVariant> b{4, 9, 2.5, QVariant()};
+        const qint64 second = table->insert({9, 2, 1, 0}, b);
+        table->update(first, {0, 1, 2, 9}, a, {a[0], 1.75, 8, 3});
+        table->update(second, {9, 2, 1, 0}, b, {4, 10, 2.75, b[3]});
+        table->remove(first, {9, 2, 1, 0}, {3, 8, 1.75, a[0]});
+        table->flush();
+        const auto rows = table->select({1, 2, 9}, {}, {});
+        QCOMPARE(rows.size(), size_t(1));
+        QCOMPARE(rows[0].rowid, second);
+        QCOMPARE(rows[0].values, (std::vector<QVariant>{2.75, 10, 4}));
+    }
+
     void valuesCheckedByTheEngine() {
         auto table = deskdb::Table::Open(QStringLiteral("zelt"), QStringLiteral("base_zelt.db"));
         std::vector<QVariant> row{QVariant(), 1.0,        40000,      QVariant(), QVariant(),
