@@ -666,9 +666,8 @@ void Table::remove(qint64 rowid, const std::vector<int>& columns,
     afterWrite();
     // A record another program deleted is gone as asked; one it changed is kept.
     if (changed == 0 && rowExists(rowid))
-        EngineError(
-            ErrRecordChanged,
-            QStringLiteral("Couldn't perform the edit because another user changed the record."));
+        EngineError(ErrRecordChanged,
+                    QStringLiteral("Couldn't delete the record because another user changed it."));
 }
 
 } // namespace deskdb

@@ -461,6 +461,34 @@ private slots:
         T->Cancel();
     }
 
+    // A delete of a record another program changed meanwhile is refused: the
+    // record stays, in the table and in the view; one it deleted just goes.
+    void deleteOfAChangedRecord() {
+        auto* T = t->Table1;
+        T->setRecNo(2);
+        const int id = t->Table1I->AsInteger();
+        {
+            fixtures::OtherProgram other(db->tablePath(QStringLiteral("base_zelt.db")));
+            QCOMPARE(other.exec(QStringLiteral("UPDATE records SET U_ras = 99 WHERE I = ?"), {id}),
+                     1);
+        }
+        QCOMPARE(errorOf([&] { T->Delete(); }),
+                 QStringLiteral("Couldn't delete the record because another user changed it."));
+        QCOMPARE(T->RecordCount(), 3);
+        QCOMPARE(T->RecNo(), 2);
+        QCoreApplication::processEvents(); // the operation has ended
+        T->Next();
+        const int id3 = t->Table1I->AsInteger();
+        {
+            fixtures::OtherProgram other(db->tablePath(QStringLiteral("base_zelt.db")));
+            QCOMPARE(other.exec(QStringLiteral("DELETE FROM records WHERE I = ?"), {id3}), 1);
+        }
+        T->Delete();
+        QCOMPARE(viewKms(*T), (QList<double>{1.0, 2.0}));
+        data::TTable::FlushAll();
+        QCOMPARE(db->rowCount(QStringLiteral("base_zelt.db")), 3);
+    }
+
     void postedRecordsBecomeVisible() {
         auto* T = t->Table1;
         fixtures::OtherProgram other(db->tablePath(QStringLiteral("base_zelt.db")));
