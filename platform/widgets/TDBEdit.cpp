@@ -9,6 +9,7 @@
 #include <QFocusEvent>
 #include <QKeyEvent>
 #include <QMouseEvent>
+#include <QThread>
 #include <QTimer>
 
 namespace widgets {
@@ -18,18 +19,24 @@ namespace {
 // When a refused text takes the focus back from the control the user clicked,
 // the click that moved the focus must not act on that control (a button
 // would be pressed). Eats mouse presses for other widgets until control
-// returns to the event loop.
+// returns to the event loop that delivered the click. The error box shown
+// meanwhile runs an event loop of its own, inside the delivery of that
+// click: while it runs, the press is still to come.
 class MousePressSwallower : public QObject {
 public:
-    explicit MousePressSwallower(QWidget* keep) : QObject(qApp), m_keep(keep) {
+    explicit MousePressSwallower(QWidget* keep)
+        : QObject(qApp), m_keep(keep), m_loopLevel(QThread::currentThread()->loopLevel()) {
         qApp->installEventFilter(this);
-        QTimer::singleShot(0, this, [this] { done(); });
+        finishLater(0);
     }
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override {
         if (m_done || (event->type() != QEvent::MouseButtonPress &&
                        event->type() != QEvent::MouseButtonDblClick))
+            return false;
+        // Clicks into the box while it is up are the user's answer.
+        if (QThread::currentThread()->loopLevel() > m_loopLevel)
             return false;
         auto* w = qobject_cast<QWidget*>(watched);
         if (!w || w == m_keep)
@@ -39,6 +46,14 @@ protected:
     }
 
 private:
+    void finishLater(int msec) {
+        QTimer::singleShot(msec, this, [this] {
+            if (QThread::currentThread()->loopLevel() > m_loopLevel)
+                finishLater(20); // still inside the box's loop
+            else
+                done();
+        });
+    }
     void done() {
         if (m_done)
             return;
@@ -47,9 +62,8 @@ private:
         deleteLater();
     }
     bool m_done = false;
-
-private:
     QPointer<QWidget> m_keep;
+    int m_loopLevel;
 };
 
 bool leavesWithinWindow(Qt::FocusReason reason) {

@@ -12,7 +12,9 @@
 #include <QClipboard>
 #include <QDialog>
 #include <QHBoxLayout>
+#include <QMessageBox>
 #include <QPushButton>
+#include <QTimer>
 
 using namespace widgets;
 using testing::Row;
@@ -60,6 +62,30 @@ public:
     int clicks = 0;
 };
 
+// Answers the real message boxes as they open with a mouse click on their
+// first button, keeping their texts and counting the clicks: the box then
+// runs its own event loop, as it does for the user.
+class RealBoxAnswerer {
+public:
+    RealBoxAnswerer() {
+        QObject::connect(&m_timer, &QTimer::timeout, [this] {
+            if (auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget())) {
+                if (!box->property("answered").toBool())
+                    texts << box->text();
+                box->setProperty("answered", true);
+                ++clicks;
+                QTest::mouseClick(box->buttons().front(), Qt::LeftButton);
+            }
+        });
+        m_timer.start(5);
+    }
+    QStringList texts;
+    int clicks = 0;
+
+private:
+    QTimer m_timer;
+};
+
 const std::vector<Row> kTwo = {{1.0, 1, 10.0, 200.0}, {1.25, 2, 20.0, 1234.5}};
 
 } // namespace
@@ -74,6 +100,7 @@ private slots:
     void writesOnFocusLossOnly();
     void refusedTextKeepsFocus_data();
     void refusedTextKeepsFocus();
+    void refusedTextKeepsFocusRealBox();
     void postTakesFocusedText();
     void escapeRestoresText();
     void keyPressHook();
@@ -280,6 +307,44 @@ void TestDBEdit::refusedTextKeepsFocus() {
     QCOMPARE(tables.t->Table1R_opory->AsFloat(), 1234.6);
     t1->Cancel();
     QCOMPARE(r->text(), QString("1 234.5"));
+}
+
+void TestDBEdit::refusedTextKeepsFocusRealBox() {
+    // With the real error box up, its own event loop runs while the click
+    // that moved the focus is still on its way to the button: that click
+    // must still not reach it.
+    Tables tables(kTwo);
+    data::TTable* t1 = tables.t->Table1;
+    t1->Next();
+    EditDialog dialog(tables.t->DataSource1);
+    QVERIFY(dialog.showActive());
+    TDBEdit* r = dialog.edit("R_opory");
+    r->setFocus();
+    r->setCursorPosition(r->text().size());
+    QTest::keyClick(r, Qt::Key_Backspace);
+    testing::TypeIntoFocus("6");
+    QVERIFY(!MessageBoxHook::hasHandler());
+    RealBoxAnswerer boxes;
+    QTest::mouseClick(dialog.button, Qt::LeftButton);
+    QCOMPARE(boxes.texts,
+             QStringList{"'1 234.6' is not a valid floating point value for field 'R_opory'"});
+    QCOMPARE(boxes.clicks, 1); // the click into the box is its answer
+    // The edit keeps the window's focus (the offscreen platform does not
+    // give the window back its activation when the box closes).
+    QCOMPARE(dialog.focusWidget(), r);
+    QVERIFY(!dialog.button->isDown());
+    QCOMPARE(dialog.clicks, 0);
+    QCOMPARE(tables.t->Table1R_opory->AsFloat(), 1234.5);
+    // Corrected, the next click goes through.
+    dialog.activateWindow();
+    QVERIFY(QTest::qWaitForWindowActive(&dialog));
+    r->selectAll();
+    testing::TypeIntoFocus("1234.6");
+    QTest::mouseClick(dialog.button, Qt::LeftButton);
+    QCOMPARE(dialog.clicks, 1);
+    QCOMPARE(boxes.texts.size(), 1);
+    QCOMPARE(tables.t->Table1R_opory->AsFloat(), 1234.6);
+    t1->Cancel();
 }
 
 void TestDBEdit::postTakesFocusedText() {
