@@ -256,7 +256,8 @@ int TIntegerField::DisplayWidth() const {
 }
 
 bool TIntegerField::IsValidChar(QChar c) const {
-    return c.isDigit() || c == QLatin1Char('+') || c == QLatin1Char('-');
+    return (c >= QLatin1Char('0') && c <= QLatin1Char('9')) || c == QLatin1Char('+') ||
+           c == QLatin1Char('-');
 }
 
 TSmallintField::TSmallintField(TDataSet* dataSet, const QString& fieldName, int)
@@ -337,8 +338,9 @@ void TFloatField::setText(const QString& text) {
 }
 
 bool TFloatField::IsValidChar(QChar c) const {
-    return c.isDigit() || c == QLatin1Char('+') || c == QLatin1Char('-') || c == QLatin1Char('E') ||
-           c == QLatin1Char('e') || c == rtl::FormatSettings::current().DecimalSeparator;
+    return (c >= QLatin1Char('0') && c <= QLatin1Char('9')) || c == QLatin1Char('+') ||
+           c == QLatin1Char('-') || c == QLatin1Char('E') || c == QLatin1Char('e') ||
+           c == rtl::FormatSettings::current().DecimalSeparator;
 }
 
 } // namespace data

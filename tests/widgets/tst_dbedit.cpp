@@ -153,6 +153,14 @@ void TestDBEdit::refusesCharactersWithBeep_data() {
     QTest::newRow("resistance: blank refused") << "R_opory"
                                                << "12 3"
                                                << "123" << 1;
+    // Only the digits 0 to 9 belong to a number; other scripts' digits and
+    // the full-width ones would be taken here and refused only on leaving.
+    QTest::newRow("number: other digits refused") << "Nomeropory"
+                                                  << "1٣２"
+                                                  << "1" << 2;
+    QTest::newRow("resistance: other digits refused") << "R_opory"
+                                                      << "٥২2"
+                                                      << "2" << 2;
     QTest::newRow("type takes anything") << "Tipopory"
                                          << "a-!"
                                          << "a-!" << 0;
