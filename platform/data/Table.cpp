@@ -1,6 +1,7 @@
 #include "platform/data/Table.h"
 
 #include "platform/data/DataSource.h"
+#include "platform/engine/Errors.h"
 #include "platform/engine/Table.h"
 #include "platform/rtl/Exceptions.h"
 
@@ -116,7 +117,17 @@ void TTable::FlushStorage() {
 void TTable::InternalOpen() {
     if (m_databaseName.isEmpty() || m_tableName.isEmpty())
         DatabaseError(QStringLiteral("Missing database or table name"));
-    std::shared_ptr<deskdb::Table> table = deskdb::Table::Open(m_databaseName, m_tableName);
+    std::shared_ptr<deskdb::Table> table;
+    try {
+        table = deskdb::Table::Open(m_databaseName, m_tableName);
+    } catch (const rtl::EDBEngineError& e) {
+        if (e.errorCode() != deskdb::ErrEngineInit && e.errorCode() != deskdb::ErrConfig)
+            throw;
+        throw rtl::EDatabaseError(
+            QStringLiteral("Cannot initialize the database engine (error %1): %2")
+                .arg(e.errorCode())
+                .arg(e.message()));
+    }
     const deskdb::TableDef& def = table->definition();
 
     if (Fields().isEmpty()) {

@@ -36,6 +36,10 @@ std::optional<QString> FindAlias(const QString& alias) {
     settings.beginGroup(QLatin1String(kGroup));
     // Alias names are matched without regard to case.
     const QStringList keys = settings.childKeys();
+    // A configuration that cannot be read is no missing alias: the engine cannot start.
+    if (settings.status() != QSettings::NoError)
+        EngineError(ErrConfig,
+                    QStringLiteral("Cannot read the configuration file %1").arg(ConfigFilePath()));
     for (const QString& key : keys) {
         if (key.compare(alias, Qt::CaseInsensitive) == 0) {
             const QString folder = settings.value(key).toString();

@@ -25,6 +25,7 @@ enum ErrorCode : int {
     ErrConfig = 10014,
     ErrFieldMissing = 10015,
     ErrIo = 10016,
+    ErrEngineInit = 10017,
 };
 
 [[noreturn]] inline void EngineError(ErrorCode code, const QString& text) {

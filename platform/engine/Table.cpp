@@ -50,7 +50,14 @@ QString errorText(const QSqlError& error) {
 
 } // namespace
 
+void Table::CheckEngine() {
+    // The tables are SQLite files read through Qt Sql's SQLite driver.
+    if (!QSqlDatabase::isDriverAvailable(QStringLiteral("QSQLITE")))
+        EngineError(ErrEngineInit, QStringLiteral("The SQLite driver of Qt Sql is not available"));
+}
+
 std::shared_ptr<Table> Table::Open(const QString& alias, const QString& tableName) {
+    CheckEngine();
     const QString folder = AliasFolder(alias);
     if (!IsValidTableName(tableName))
         EngineError(ErrTableMissing, QStringLiteral("Invalid table name: '%1'").arg(tableName));
@@ -58,6 +65,7 @@ std::shared_ptr<Table> Table::Open(const QString& alias, const QString& tableNam
 }
 
 std::shared_ptr<Table> Table::OpenFile(const QString& path) {
+    CheckEngine();
     const QFileInfo info(path);
     if (!info.exists())
         EngineError(ErrTableMissing,

@@ -48,10 +48,14 @@ class Table : public QObject {
     Q_OBJECT
 public:
     // Opens `tableName` in the folder of `alias`. Throws EDBEngineError when
-    // the alias is not defined, the file is missing, is not a table of the
-    // engine or is damaged.
+    // the engine cannot run (ErrEngineInit) or its configuration cannot be read
+    // (ErrConfig), the alias is not defined, the file is missing, is not a
+    // table of the engine or is damaged.
     static std::shared_ptr<Table> Open(const QString& alias, const QString& tableName);
     static std::shared_ptr<Table> OpenFile(const QString& path);
+    // Throws EDBEngineError ErrEngineInit when the engine cannot run at all
+    // (Qt Sql's SQLite driver missing).
+    static void CheckEngine();
     ~Table() override;
 
     const QString& path() const { return m_path; }

@@ -52,6 +52,33 @@ class TstEngine : public QObject {
     std::unique_ptr<fixtures::TempDatabase> db;
 
 private slots:
+    // Runs before anything has loaded Qt Sql's drivers: a child process
+    // without plugins finds no SQLite driver, and opening a table says that
+    // the engine cannot start, with the engine's error number.
+    void initTestCase() {
+        const pid_t pid = fork();
+        QVERIFY(pid >= 0);
+        if (pid == 0) {
+            QCoreApplication::setLibraryPaths({QStringLiteral("/nonexistent")});
+            data::TTable table;
+            table.setName(QStringLiteral("Table1"));
+            table.setDatabaseName(QStringLiteral("zelt"));
+            table.setTableName(QStringLiteral("base_zelt.db"));
+            const QString error = errorOf([&] { table.Open(); });
+            const QString expected =
+                QStringLiteral("Cannot initialize the database engine (error %1): The SQLite "
+                               "driver of Qt Sql is not available")
+                    .arg(int(deskdb::ErrEngineInit));
+            if (error != expected)
+                std::fprintf(stderr, "got: %s\n", qPrintable(error));
+            _exit(error == expected ? 0 : 1);
+        }
+        int status = 0;
+        QCOMPARE(waitpid(pid, &status, 0), pid);
+        QVERIFY(WIFEXITED(status));
+        QCOMPARE(WEXITSTATUS(status), 0);
+    }
+
     void init() {
         db = std::make_unique<fixtures::TempDatabase>();
         QVERIFY(db->isValid());
@@ -68,6 +95,28 @@ private slots:
                      deskdb::Table::Open(QStringLiteral("nope"), QStringLiteral("line.db"));
                  }),
                  int(deskdb::ErrAliasNotDefined));
+    }
+
+    // A configuration that cannot be read is not taken for a missing alias.
+    void unreadableConfiguration() {
+        const QString dir = db->folder() + QStringLiteral("/config-is-a-folder");
+        QVERIFY(QDir().mkpath(dir));
+        const QByteArray saved = qgetenv("DESKDB_CONFIG");
+        qputenv("DESKDB_CONFIG", dir.toLocal8Bit());
+        data::TTable table;
+        table.setName(QStringLiteral("Table2"));
+        table.setDatabaseName(QStringLiteral("zelt"));
+        table.setTableName(QStringLiteral("line.db"));
+        const QString error = errorOf([&] { table.Open(); });
+        QString out, err;
+        const int rc = runAdmin({QStringLiteral("show"), QStringLiteral("zelt")}, &out, &err);
+        qputenv("DESKDB_CONFIG", saved);
+        QCOMPARE(error, QStringLiteral("Cannot initialize the database engine (error %1): Cannot "
+                                       "read the configuration file %2")
+                            .arg(int(deskdb::ErrConfig))
+                            .arg(dir));
+        QCOMPARE(rc, 1);
+        QCOMPARE(err.trimmed(), QStringLiteral("Cannot read the configuration file %1").arg(dir));
     }
 
     void adminCommands() {
