@@ -303,6 +303,11 @@ void TestForm2::resistanceDisplayBlank_data() {
     QTest::newRow("below 1000: leading blank") << 200.0 << " 200.0"
                                                << " 200.5"
                                                << "" << 200.5;
+    // A negative value keeps the blank after its minus sign.
+    QTest::newRow("negative: blank after the sign")
+        << -12.3 << "- 12.3"
+        << "- 12.4"
+        << "'- 12.4' is not a valid floating point value for field 'R_opory'" << -12.3;
 }
 
 void TestForm2::resistanceDisplayBlank() {

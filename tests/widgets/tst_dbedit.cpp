@@ -6,6 +6,7 @@
 #include "GridFixture.h"
 
 #include "platform/rtl/Exceptions.h"
+#include "platform/rtl/Regional.h"
 #include "platform/widgets/MessageDlg.h"
 #include "platform/widgets/TDBEdit.h"
 
@@ -96,6 +97,7 @@ private slots:
     void showsAndFollowsTheRecord();
     void refusesCharactersWithBeep_data();
     void refusesCharactersWithBeep();
+    void regionalDecimalSeparator();
     void limitsAndUpperCase();
     void writesOnFocusLossOnly();
     void refusedTextKeepsFocus_data();
@@ -183,6 +185,33 @@ void TestDBEdit::refusesCharactersWithBeep() {
     QTEST(edit->text(), "shown");
     QTEST(beeps.count(), "beeps");
     tables.t->Table1->Cancel();
+}
+
+void TestDBEdit::regionalDecimalSeparator() {
+    rtl::FormatSettings comma = rtl::FormatSettings::current();
+    comma.DecimalSeparator = QLatin1Char(',');
+    rtl::ScopedFormatSettings scoped(comma);
+    Tables tables(kTwo);
+    data::TTable* t1 = tables.t->Table1;
+    t1->Next();
+    EditDialog dialog(tables.t->DataSource1);
+    QCOMPARE(dialog.edit("Kilometr")->text(), QString("1,250"));
+    QCOMPARE(dialog.edit("R_opory")->text(), QString("1 234,5"));
+    QVERIFY(dialog.showActive());
+    // The comma is the separator now; the point is refused.
+    TDBEdit* km = dialog.edit("Kilometr");
+    km->setFocus();
+    km->selectAll();
+    BeepCounter beeps;
+    testing::TypeIntoFocus("2.75");
+    QCOMPARE(beeps.count(), 1);
+    QCOMPARE(km->text(), QString("275"));
+    km->selectAll();
+    testing::TypeIntoFocus("2,75");
+    QTest::keyClick(km, Qt::Key_Tab);
+    QCOMPARE(tables.t->Table1Kilometr->AsFloat(), 2.75);
+    QCOMPARE(km->text(), QString("2,750"));
+    t1->Cancel();
 }
 
 void TestDBEdit::limitsAndUpperCase() {
