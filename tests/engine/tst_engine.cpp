@@ -293,6 +293,16 @@ private slots:
                      table->insert({0, 1, 2, 3, 4, 5, 6, 7, 8, 9}, row);
                  }),
                  int(deskdb::ErrValueOutOfRange));
+        // The support table declares chainage and number required.
+        row[4] = QVariant();
+        for (const int required : {1, 2}) {
+            std::vector<QVariant> missing = row;
+            missing[size_t(required)] = QVariant();
+            QCOMPARE(engineCode([&] {
+                         table->insert({0, 1, 2, 3, 4, 5, 6, 7, 8, 9}, missing);
+                     }),
+                     int(deskdb::ErrFieldRequired));
+        }
         table->flush();
         QCOMPARE(db->rowCount(QStringLiteral("base_zelt.db")), 0);
     }
