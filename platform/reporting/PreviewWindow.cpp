@@ -152,6 +152,7 @@ TQRPreview::TQRPreview(TQuickRep& report) : m_report(report) {
 TQRPreview::~TQRPreview() = default;
 
 bool TQRPreview::Build() {
+    m_view->setPage(nullptr, m_zoom);
     m_pages.clear();
     m_current = -1;
     m_complete = false;
@@ -165,8 +166,11 @@ bool TQRPreview::Build() {
     const bool done = m_report.Run(
         [this](LayoutPage&& page) {
             m_pages.push_back(std::move(page));
+            // Adding a page may move the others in memory: the view gets its page anew.
             if (m_current < 0)
                 setCurrentPage(1);
+            else
+                m_view->setPage(&m_pages[m_current], m_zoom);
             m_status->setText(QStringLiteral("Generating page %1").arg(m_pages.size() + 1));
             updateState();
             return !m_closed;

@@ -13,12 +13,14 @@
 #include <QAction>
 #include <QApplication>
 #include <QElapsedTimer>
+#include <QImage>
 #include <QLabel>
 #include <QPrintDialog>
 #include <QPrinter>
 #include <QProgressBar>
 #include <QProgressDialog>
 #include <QPushButton>
+#include <QScrollArea>
 #include <QSpinBox>
 #include <QTemporaryDir>
 #include <QTest>
@@ -118,6 +120,15 @@ void TestReportPreview::builtPageByPageAndClosableWhileBuilding() {
         QCOMPARE(p->CurrentPage(), 1); // the first page is already on show
         QVERIFY(p->findChild<QProgressBar*>("Progress")->isVisible());
         QCOMPARE(p->findChild<QLabel*>("StatusText")->text(), QStringLiteral("Generating page 3"));
+        // The page on show is painted with its contents while later pages come in.
+        QWidget* view = p->findChild<QScrollArea*>()->widget();
+        const QImage shown = view->grab().toImage();
+        const double k = p->Zoom() * view->logicalDpiX() / 25.4;
+        int dark = 0;
+        for (int y = int(60 * k); y < int(100 * k) && y < shown.height(); ++y)
+            for (int x = int(20 * k); x < int(100 * k) && x < shown.width(); ++x)
+                dark += qGray(shown.pixel(x, y)) < 128;
+        QVERIFY2(dark > 100, qPrintable(QString::number(dark)));
         seen = true;
         p->close();
     };
