@@ -551,9 +551,10 @@ private slots:
         data::TTable::FlushAll();
         fixtures::OtherProgram other(db->tablePath(QStringLiteral("base_zelt.db")));
         QCOMPARE(other.scalar(QStringLiteral("SELECT count(*) FROM records")).toInt(), 4);
-        QCOMPARE(other.scalar(QStringLiteral("SELECT count(*) FROM records WHERE U_ras IS NOT NULL"))
-                     .toInt(),
-                 0);
+        QCOMPARE(
+            other.scalar(QStringLiteral("SELECT count(*) FROM records WHERE U_ras IS NOT NULL"))
+                .toInt(),
+            0);
     }
 };
 
