@@ -233,7 +233,9 @@ struct ColumnOrder {
 
 ColumnOrder ascending(const std::vector<int>& columns) {
     ColumnOrder order;
-    order.size = int(std::min<std::size_t>(columns.size(), order.at.size()));
+    if (columns.size() > order.at.size())
+        EngineError(ErrBadDefinition, QStringLiteral("More than 64 columns in one record"));
+    order.size = int(columns.size());
     for (int i = 0; i < order.size; ++i)
         order.at[size_t(i)] = i;
     if (!std::is_sorted(columns.begin(), columns.end()))
