@@ -252,7 +252,9 @@ void TDBEdit::focusOutEvent(QFocusEvent* event) {
 
 void TDBEdit::keyPressEvent(QKeyEvent* event) {
     const QString text = event->text();
-    if (text.isEmpty()) {
+    // Delete is an editing key, not a typed character, though some
+    // keyboards give it the text DEL (127).
+    if (text.isEmpty() || event->key() == Qt::Key_Delete) {
         QLineEdit::keyPressEvent(event);
         return;
     }
@@ -279,7 +281,8 @@ void TDBEdit::keyPressEvent(QKeyEvent* event) {
         event->accept();
         return;
     }
-    if (key.unicode() >= 32 && !(event->modifiers() & (Qt::ControlModifier | Qt::AltModifier))) {
+    if (key.unicode() >= 32 && key.unicode() != 127 &&
+        !(event->modifiers() & (Qt::ControlModifier | Qt::AltModifier))) {
         data::TField* field = Field();
         if (field && !field->IsValidChar(key)) {
             Beep();

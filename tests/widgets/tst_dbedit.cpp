@@ -98,6 +98,7 @@ private slots:
     void refusesCharactersWithBeep_data();
     void refusesCharactersWithBeep();
     void regionalDecimalSeparator();
+    void deleteKeyWithItsText();
     void limitsAndUpperCase();
     void writesOnFocusLossOnly();
     void refusedTextKeepsFocus_data();
@@ -212,6 +213,26 @@ void TestDBEdit::regionalDecimalSeparator() {
     QCOMPARE(tables.t->Table1Kilometr->AsFloat(), 2.75);
     QCOMPARE(km->text(), QString("2,750"));
     t1->Cancel();
+}
+
+void TestDBEdit::deleteKeyWithItsText() {
+    // The X11 and Wayland keyboards give the Delete key the text DEL (127):
+    // it is an editing key, never a character the field refuses.
+    Tables tables(kTwo);
+    EditDialog dialog(tables.t->DataSource1);
+    QVERIFY(dialog.showActive());
+    BeepCounter beeps;
+    for (const char* field : {"Nomeropory", "Kilometr", "Tipopory"}) {
+        TDBEdit* edit = dialog.edit(field);
+        edit->setFocus();
+        edit->setCursorPosition(0);
+        const QString before = edit->text();
+        QTest::sendKeyEvent(QTest::Click, edit, Qt::Key_Delete, QString(QChar(0x7f)),
+                            Qt::NoModifier);
+        QCOMPARE(edit->text(), before.mid(1));
+    }
+    QCOMPARE(beeps.count(), 0);
+    tables.t->Table1->Cancel();
 }
 
 void TestDBEdit::limitsAndUpperCase() {
