@@ -1,4 +1,5 @@
 #include "report/QRListForm.h"
+#include "register/LeakageLimit.h"
 
 #include "platform/data/DataSet.h"
 #include "platform/data/Field.h"
@@ -12,9 +13,6 @@ namespace {
 
 using namespace reporting;
 using Form = TQRListForm;
-
-// A support whose leakage current (mA) is strictly above this prints in bold.
-constexpr double LeakageLimit = 40.0;
 
 const TQRFont kArial10{QStringLiteral("Arial"), 13};
 const TQRFont kTimes12{QStringLiteral("Times New Roman"), 16};
@@ -219,5 +217,5 @@ void TQRListForm::QRDBText1Print(TQRCustomLabel* sender, QString& value) {
     Q_UNUSED(value);
     data::TDataSet* table = DataSet();
     const double current = table ? table->FieldByName(QStringLiteral("I_opory"))->AsFloat() : 0.0;
-    sender->setFontStyle(current > LeakageLimit ? TFontStyles(fsBold) : TFontStyles());
+    sender->setFontStyle(IsOverLeakageLimit(current) ? TFontStyles(fsBold) : TFontStyles());
 }
