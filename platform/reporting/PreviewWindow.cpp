@@ -166,11 +166,8 @@ bool TQRPreview::Build() {
     const bool done = m_report.Run(
         [this](LayoutPage&& page) {
             m_pages.push_back(std::move(page));
-            // Adding a page may move the others in memory: the view gets its page anew.
             if (m_current < 0)
                 setCurrentPage(1);
-            else
-                m_view->setPage(&m_pages[m_current], m_zoom);
             m_status->setText(QStringLiteral("Generating page %1").arg(m_pages.size() + 1));
             updateState();
             return !m_closed;

@@ -6,7 +6,7 @@
 
 #include <QMainWindow>
 
-#include <vector>
+#include <deque>
 
 class QAction;
 class QLabel;
@@ -29,7 +29,7 @@ public:
     bool Complete() const { return m_complete; }
 
     int PageCount() const { return int(m_pages.size()); }
-    const std::vector<LayoutPage>& Pages() const { return m_pages; }
+    const std::deque<LayoutPage>& Pages() const { return m_pages; }
     int CurrentPage() const { return m_current + 1; } // 1-based; 0 without pages
     void setCurrentPage(int number);
     // 1.0 shows the page at its natural size on the screen.
@@ -57,7 +57,7 @@ private:
     void applyFit();
 
     TQuickRep& m_report;
-    std::vector<LayoutPage> m_pages;
+    std::deque<LayoutPage> m_pages; // grows during the build; pages never move
     int m_current = -1;
     double m_zoom = 1.0;
     Fit m_fit = Fit::Width;
