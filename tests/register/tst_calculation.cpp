@@ -9,6 +9,7 @@
 #include "register/Calculation.h"
 #include "tests/fixtures/SupportTables.h"
 #include "tests/fixtures/TempDatabase.h"
+#include "tests/data/Helpers.h"
 
 #include <QtTest>
 
@@ -18,6 +19,7 @@
 #include <optional>
 
 using fixtures::Support;
+using testing::errorOf;
 
 namespace {
 
@@ -77,17 +79,6 @@ struct Section {
         return out;
     }
 };
-
-QString errorOf(const std::function<void()>& call)
-{
-    try {
-        call();
-    } catch (const rtl::Exception& e) {
-        return e.message();
-    }
-    return QString();
-}
-
 
 } // namespace
 
