@@ -220,4 +220,55 @@ QString FormatFloat(const QString& format, double value, const FormatSettings& s
     return result;
 }
 
+namespace {
+
+QString padded(QString text, int width) {
+    if (text.size() < width)
+        text.prepend(QString(width - text.size(), QLatin1Char(' ')));
+    return text;
+}
+
+QString exponentForm(Decimal digits, bool negative) {
+    roundTo(digits, 1 - digits.leadingExponent(), Tie::AwayFromZero); // two significant digits
+    const int exponent = digits.leadingExponent();
+    const auto first = digits.digits.find_first_not_of('0');
+    QString text(negative ? QLatin1Char('-') : QLatin1Char(' '));
+    text += QLatin1Char(digits.digits[first]);
+    text += QLatin1Char('.');
+    text += QLatin1Char(digits.digits[first + 1]);
+    text += QStringLiteral("E+%1").arg(exponent, 4, 10, QLatin1Char('0'));
+    return text;
+}
+
+} // namespace
+
+QString FloatToFixed(double value, int width, int decimals) {
+    if (!std::isfinite(value))
+        return padded(nonFinite(value), width);
+    decimals = std::max(decimals, 0);
+    const bool negative = std::signbit(value);
+
+    Decimal digits = exactMagnitude(value);
+    const std::string integer = digits.integer();
+    const int integerDigits = static_cast<int>(integer.size());
+    // 10^e brings a magnitude of 10 or more into [1, 16).
+    int scale = 0;
+    if (integerDigits >= 2)
+        scale = integer.compare(0, 2, "16") < 0 ? integerDigits - 2 : integerDigits - 1;
+    roundTo(digits, 17 - scale, Tie::ToEven);
+
+    if (integerDigits > 36) // 10^36 or more
+        return padded(exponentForm(digits, negative), width);
+
+    roundTo(digits, decimals, Tie::AwayFromZero);
+    const std::string integerPart = digits.integer();
+    QString text;
+    if (negative)
+        text += QLatin1Char('-');
+    text += integerPart.empty() ? QStringLiteral("0") : QString::fromLatin1(integerPart);
+    if (decimals > 0)
+        text += QLatin1Char('.') + QString::fromLatin1(digits.fraction());
+    return padded(text, width);
+}
+
 } // namespace rtl

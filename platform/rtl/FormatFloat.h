@@ -27,4 +27,24 @@ namespace rtl {
 QString FormatFloat(const QString& format, double value);
 QString FormatFloat(const QString& format, double value, const FormatSettings& settings);
 
+// Fixed-point text of a value with a minimum width and a number of decimals,
+// independent of the regional settings (the point is always "."):
+// - The magnitude is expanded to 17 decimal places: as it is below 10;
+//   otherwise divided by the power of ten that brings it into [1, 16), and
+//   the point moved back afterwards. The 17th place rounds to nearest, ties
+//   to even. The expansion works on the exact decimal value of the double.
+// - Those digits are rounded to `decimals` places half away from zero, and
+//   written without grouping: the integer part ("0" when it is zero), then
+//   "." and the decimals (no point when `decimals` is 0).
+// - A value whose sign bit is set gets a "-" in front, negative zero and
+//   values that round to zero included.
+// - A magnitude of 10^36 or more is written in exponent form instead: a
+//   blank or "-", two significant digits as "d.d" (rounded as above), "E",
+//   the exponent's sign and four exponent digits: " 1.0E+0036".
+// - Blanks go in front of a text shorter than `width`.
+// So 40.25 with width 5 and one decimal gives " 40.3", 40.05 (a double just
+// below 40.05) " 40.0", -0.04 " -0.0". Infinities and NaN give "INF", "-INF"
+// and "NAN", padded in the same way.
+QString FloatToFixed(double value, int width, int decimals);
+
 } // namespace rtl

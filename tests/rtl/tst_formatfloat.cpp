@@ -32,6 +32,8 @@ private slots:
     void usesSettingsInForce();
     void settingsFromLocale();
     void nonFinite();
+    void fixedPoint_data();
+    void fixedPoint();
 };
 
 void TestFormatFloat::formats_data() {
@@ -171,6 +173,58 @@ void TestFormatFloat::nonFinite() {
              QStringLiteral("-INF"));
     QCOMPARE(FormatFloat("# ##0.0", std::numeric_limits<double>::quiet_NaN(), point),
              QStringLiteral("NAN"));
+}
+
+void TestFormatFloat::fixedPoint_data() {
+    QTest::addColumn<double>("value");
+    QTest::addColumn<int>("decimals");
+    QTest::addColumn<QString>("expected");
+
+    // Width 5 throughout, as the support grid writes its over-limit rows.
+    QTest::newRow("0.5") << 0.5 << 3 << "0.500";
+    QTest::newRow("1.0625 tie away") << 1.0625 << 3 << "1.063";
+    QTest::newRow("12.5") << 12.5 << 3 << "12.500";
+    QTest::newRow("2.5 padded") << 2.5 << 1 << "  2.5";
+    QTest::newRow("0.25 tie away") << 0.25 << 1 << "  0.3";
+    QTest::newRow("40.25 tie away") << 40.25 << 1 << " 40.3";
+    QTest::newRow("200 fills the width") << 200.0 << 1 << "200.0";
+    QTest::newRow("12345.67 wider") << 12345.67 << 1 << "12345.7";
+    QTest::newRow("-0.04 keeps its sign") << -0.04 << 1 << " -0.0";
+    QTest::newRow("1e36 exponent form") << 1e36 << 1 << " 1.0E+0036";
+
+    // The double's own digits decide, not the decimal it was typed as.
+    QTest::newRow("40.05 just below") << 40.05 << 1 << " 40.0";
+    QTest::newRow("-40.05") << -40.05 << 1 << "-40.0";
+    QTest::newRow("0.35 just below") << 0.35 << 1 << "  0.3";
+    QTest::newRow("2.45 just above") << 2.45 << 1 << "  2.5";
+    QTest::newRow("999999.95 just below") << 999999.95 << 1 << "999999.9";
+    // ... as far as 17 places: a miss in the 18th reads as the tie.
+    QTest::newRow("0.05 less one ulp") << std::nextafter(0.05, 0.0) << 1 << "  0.1";
+    // An exact tie at the 17th place goes to the even digit.
+    QTest::newRow("2^-18 to 17 places") << std::ldexp(1.0, -18) << 17 << "0.00000381469726562";
+
+    QTest::newRow("negative zero") << -0.0 << 1 << " -0.0";
+    QTest::newRow("-0.0004") << -0.0004 << 3 << "-0.000";
+    QTest::newRow("-1.0625") << -1.0625 << 3 << "-1.063";
+    QTest::newRow("1234.5 no grouping") << 1234.5 << 1 << "1234.5";
+    QTest::newRow("9.96 carries") << 9.96 << 1 << " 10.0";
+    QTest::newRow("no decimals") << 2.5 << 0 << "    3";
+    QTest::newRow("just below 1e36")
+        << std::nextafter(1e36, 0.0) << 1 << "999999999999999895000000000000000000.0";
+    QTest::newRow("-1e36") << -1e36 << 1 << "-1.0E+0036";
+    QTest::newRow("exponent carries") << 9.96e40 << 1 << " 1.0E+0041";
+    QTest::newRow("largest double") << std::numeric_limits<double>::max() << 3 << " 1.8E+0308";
+}
+
+void TestFormatFloat::fixedPoint() {
+    QFETCH(double, value);
+    QFETCH(int, decimals);
+    QFETCH(QString, expected);
+    QCOMPARE(rtl::FloatToFixed(value, 5, decimals), expected);
+    // The regional separator plays no part.
+    const rtl::ScopedFormatSettings russian(
+        FormatSettings::fromLocale(QLocale(QLocale::Russian, QLocale::Russia)));
+    QCOMPARE(rtl::FloatToFixed(value, 5, decimals), expected);
 }
 
 QTEST_GUILESS_MAIN(TestFormatFloat)
