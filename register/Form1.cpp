@@ -8,6 +8,7 @@
 #include "platform/widgets/TDBGrid.h"
 #include "dialog/Form2.h"
 #include "register/Calculation.h"
+#include "register/GridPainting.h"
 #include "register/SupportCommands.h"
 #include "report/PrintCommand.h"
 #include "report/QRListForm.h"
@@ -201,6 +202,14 @@ void TForm1::bindEvents() {
     bind(N12, &TForm1::N12Click);
     DBGrid1->OnDblClick = [this] { DBGrid1DblClick(); };
     DBGrid1->OnKeyPress = [this](QChar& key) { DBGrid1KeyPress(key); };
+    bindGridPaintingEvents();
+}
+
+void TForm1::bindGridPaintingEvents() {
+    DBGrid1->OnDrawColumnCell = [this](QPainter& canvas, const QRect& rect, int dataCol,
+                                       const widgets::TColumn& column, bool selected) {
+        DBGrid1DrawColumnCell(canvas, rect, dataCol, column, selected);
+    };
 }
 
 void TForm1::centreOnScreen() {
@@ -273,7 +282,10 @@ void TForm1::N12Click() { reg::EditSupport(*Form2, *Table1); }
 void TForm1::N2Click() {}
 void TForm1::N11Click() {}
 void TForm1::N15Click() {}
-void TForm1::DBGrid1DrawColumnCell(QPainter&, const QRect&, int, const widgets::TColumn&, bool) {}
+void TForm1::DBGrid1DrawColumnCell(QPainter& canvas, const QRect& rect, int,
+                                   const widgets::TColumn& column, bool selected) {
+    reg::PaintSupportCell(canvas, rect, column, selected, *Table1, *Table1I_opory);
+}
 void TForm1::DBGrid1DblClick() { N12->trigger(); }
 void TForm1::DBGrid1KeyPress(QChar& key) { reg::SupportGridKeyPress(key, *N12); }
 void TForm1::DBGrid2KeyPress(QChar&) {}

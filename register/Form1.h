@@ -100,5 +100,6 @@ private:
     void setUpGrids();
     void applyFontsAndColours();
     void bindEvents();
+    void bindGridPaintingEvents();
     void centreOnScreen();
 };

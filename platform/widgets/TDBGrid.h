@@ -160,9 +160,13 @@ public:
     // after the editor's text has been taken into the field). Setting the key
     // to QChar() swallows it.
     std::function<void(QChar& key)> OnKeyPress;
-    // Runs for each data cell after the grid has drawn it. The painter's font
-    // is the column's font, its pen the text colour and its brush the cell's
-    // colour (the selection colours on a selected cell).
+    // Runs for each data cell after the grid has drawn it (with DefaultDrawing:
+    // the cell filled, the display text by the column's alignment, 2 pixels
+    // from the left or ending 3 pixels from the right edge, its top 2 pixels
+    // below the cell's top, clipped to the cell). The painter's font is the
+    // column's font, its pen the text colour and its brush the cell's colour
+    // (the selection colours on a selected cell); it is not clipped to the
+    // cell. Cells are painted row by row, left to right.
     std::function<void(QPainter& canvas, const QRect& rect, int dataCol, const TColumn& column,
                        bool selected)>
         OnDrawColumnCell;
