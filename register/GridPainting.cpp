@@ -48,7 +48,8 @@ void PaintSupportCell(QPainter& canvas, const QRect& rect, const widgets::TColum
     const QFontMetrics metrics = canvas.fontMetrics();
     const int width = metrics.horizontalAdvance(text);
     const int x = rect.left() + rect.width() - width - 4;
-    canvas.fillRect(QRect(x, rect.top(), width, metrics.height()), brush);
+    if (x < rect.left()) // the cell itself is filled already
+        canvas.fillRect(QRect(x, rect.top(), rect.left() - x, metrics.height()), brush);
     canvas.drawText(QPoint(x, rect.top() + metrics.ascent()), text);
 }
 

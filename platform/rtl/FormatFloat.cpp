@@ -228,6 +228,55 @@ QString padded(QString text, int width) {
     return text;
 }
 
+// The 17-place expansion of FloatToFixed in integer arithmetic, for
+// magnitudes below 10^18 (the exact expansion and its rounding give the same
+// digits, only slower). With 10^e bringing the magnitude m into [1, 16):
+// round(m * 10^(17 - e)) to nearest, ties to even, as digits with 17 - e
+// places after the point. Returns false for larger magnitudes.
+bool expandTo17(double value, Decimal& out) {
+    const double m = std::fabs(value);
+    if (!(m < 1e18))
+        return false;
+    const auto whole = static_cast<unsigned long long>(m); // floor
+    int scale = 0;
+    if (whole >= 10) {
+        int digitCount = 0;
+        unsigned long long lead = whole;
+        for (; lead >= 100; lead /= 10)
+            ++digitCount;
+        scale = lead < 16 ? digitCount : digitCount + 1;
+    }
+    const int places = 17 - scale;
+
+    // m = M * 2^E exactly, M below 2^53; m * 10^p = M * 5^p * 2^(E + p).
+    int exponent = 0;
+    const double mantissa = std::frexp(m, &exponent);
+    const auto M = static_cast<unsigned long long>(std::ldexp(mantissa, 53));
+    const int shift = exponent - 53 + places;
+    unsigned __int128 x = M;
+    for (int i = 0; i < places; ++i)
+        x *= 5;
+    unsigned long long n = 0;
+    if (shift >= 0) {
+        n = static_cast<unsigned long long>(x << shift); // below 1.6 * 10^18
+    } else if (shift > -120) {
+        const int s = -shift;
+        const unsigned __int128 one = 1;
+        const unsigned __int128 rest = x & ((one << s) - 1);
+        const unsigned __int128 half = one << (s - 1);
+        n = static_cast<unsigned long long>(x >> s);
+        if (rest > half || (rest == half && (n & 1)))
+            ++n;
+    }
+
+    std::string text = std::to_string(n);
+    if (static_cast<int>(text.size()) <= places)
+        text.insert(0, static_cast<size_t>(places + 1) - text.size(), '0');
+    out.digits = std::move(text);
+    out.pointAt = static_cast<int>(out.digits.size()) - places;
+    return true;
+}
+
 QString exponentForm(Decimal digits, bool negative) {
     roundTo(digits, 1 - digits.leadingExponent(), Tie::AwayFromZero); // two significant digits
     const int exponent = digits.leadingExponent();
@@ -248,14 +297,18 @@ QString FloatToFixed(double value, int width, int decimals) {
     decimals = std::max(decimals, 0);
     const bool negative = std::signbit(value);
 
-    Decimal digits = exactMagnitude(value);
-    const std::string integer = digits.integer();
-    const int integerDigits = static_cast<int>(integer.size());
-    // 10^e brings a magnitude of 10 or more into [1, 16).
-    int scale = 0;
-    if (integerDigits >= 2)
-        scale = integer.compare(0, 2, "16") < 0 ? integerDigits - 2 : integerDigits - 1;
-    roundTo(digits, 17 - scale, Tie::ToEven);
+    Decimal digits;
+    int integerDigits = 0;
+    if (!expandTo17(value, digits)) {
+        digits = exactMagnitude(value);
+        const std::string integer = digits.integer();
+        integerDigits = static_cast<int>(integer.size());
+        // 10^e brings a magnitude of 10 or more into [1, 16).
+        int scale = 0;
+        if (integerDigits >= 2)
+            scale = integer.compare(0, 2, "16") < 0 ? integerDigits - 2 : integerDigits - 1;
+        roundTo(digits, 17 - scale, Tie::ToEven);
+    }
 
     if (integerDigits > 36) // 10^36 or more
         return padded(exponentForm(digits, negative), width);

@@ -202,6 +202,14 @@ void TestFormatFloat::fixedPoint_data() {
     QTest::newRow("0.05 less one ulp") << std::nextafter(0.05, 0.0) << 1 << "  0.1";
     // An exact tie at the 17th place goes to the even digit.
     QTest::newRow("2^-18 to 17 places") << std::ldexp(1.0, -18) << 17 << "0.00000381469726562";
+    // ... also where the point has moved back: 16 places above 100.
+    QTest::newRow("tie to even, scaled")
+        << 123 + std::ldexp(1.0, -17) << 16 << "123.0000076293945312";
+    QTest::newRow("tie to odd, scaled")
+        << 123 + 3 * std::ldexp(1.0, -17) << 16 << "123.0000228881835938";
+    QTest::newRow("smallest denormal") << 5e-324 << 1 << "  0.0";
+    QTest::newRow("just below 16") << std::nextafter(16.0, 0.0) << 17 << "15.99999999999999822";
+    QTest::newRow("just below 10^18") << std::nextafter(1e18, 0.0) << 1 << "999999999999999872.0";
 
     QTest::newRow("negative zero") << -0.0 << 1 << " -0.0";
     QTest::newRow("-0.0004") << -0.0004 << 3 << "-0.000";
