@@ -74,15 +74,22 @@ bool leavesWithinWindow(Qt::FocusReason reason) {
 } // namespace
 
 TDBEdit::TDBEdit(QWidget* parent) : QLineEdit(parent) {
-    connect(this, &QLineEdit::textEdited, this, [this](const QString& text) { userEdited(text); });
-    // The text before a user's change. textEdited comes before textChanged,
-    // whose argument can be stale when the handler corrected the text: read
-    // the text itself.
-    connect(this, &QLineEdit::textChanged, this, [this] { m_lastText = text(); });
+    // These connections end with this class's part of the destruction, not
+    // with QObject's, after the base classes' destructors have run.
+    m_ownConnections = {
+        connect(this, &QLineEdit::textEdited, this,
+                [this](const QString& text) { userEdited(text); }),
+        // The text before a user's change. textEdited comes before
+        // textChanged, whose argument can be stale when the handler
+        // corrected the text: read the text itself.
+        connect(this, &QLineEdit::textChanged, this, [this] { m_lastText = text(); }),
+    };
 }
 
 TDBEdit::~TDBEdit() {
     for (const auto& c : m_sourceConnections)
+        disconnect(c);
+    for (const auto& c : m_ownConnections)
         disconnect(c);
 }
 

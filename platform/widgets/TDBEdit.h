@@ -86,6 +86,7 @@ private:
     bool m_startingEdit = false;
     QString m_lastText;
     std::vector<QMetaObject::Connection> m_sourceConnections;
+    std::vector<QMetaObject::Connection> m_ownConnections;
 };
 
 } // namespace widgets

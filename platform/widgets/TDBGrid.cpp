@@ -375,20 +375,25 @@ TDBGrid::TDBGrid(QWidget* parent)
     horizontalHeader()->setSectionsClickable(false); // a title click moves nothing
     verticalHeader()->setHighlightSections(false);
     horizontalHeader()->setStretchLastSection(false);
-    connect(selectionModel(), &QItemSelectionModel::currentRowChanged, this,
-            [this](const QModelIndex& current) { currentRowChangedByView(current); });
-    connect(selectionModel(), &QItemSelectionModel::currentColumnChanged, this,
-            [this] { viewport()->update(); });
-    connect(horizontalHeader(), &QHeaderView::sectionResized, this,
-            [this](int logical, int, int newSize) {
-                if (m_syncing)
-                    return;
-                if (TColumn* column = VisibleColumn(logical))
-                    column->m_width =
-                        std::max(1, newSize - (m_options.testFlag(dgColLines) ? 1 : 0));
-            });
-    connect(qApp, &QApplication::focusChanged, this,
-            [this](QWidget* old, QWidget* now) { focusChanged(old, now); });
+    // The base classes' destructors still send signals (the application's
+    // focusChanged while the widget goes, the view's own parts while they go):
+    // these connections end with this class's part of the destruction.
+    m_ownConnections = {
+        connect(selectionModel(), &QItemSelectionModel::currentRowChanged, this,
+                [this](const QModelIndex& current) { currentRowChangedByView(current); }),
+        connect(selectionModel(), &QItemSelectionModel::currentColumnChanged, this,
+                [this] { viewport()->update(); }),
+        connect(horizontalHeader(), &QHeaderView::sectionResized, this,
+                [this](int logical, int, int newSize) {
+                    if (m_syncing)
+                        return;
+                    if (TColumn* column = VisibleColumn(logical))
+                        column->m_width =
+                            std::max(1, newSize - (m_options.testFlag(dgColLines) ? 1 : 0));
+                }),
+        connect(qApp, &QApplication::focusChanged, this,
+                [this](QWidget* old, QWidget* now) { focusChanged(old, now); }),
+    };
     setOptions(dgEditing | dgTitles | dgIndicator | dgColumnResize | dgColLines | dgRowLines |
                dgTabs | dgConfirmDelete | dgCancelOnExit);
     setColor(Qt::white);
@@ -396,6 +401,8 @@ TDBGrid::TDBGrid(QWidget* parent)
 
 TDBGrid::~TDBGrid() {
     for (const auto& c : m_sourceConnections)
+        disconnect(c);
+    for (const auto& c : m_ownConnections)
         disconnect(c);
 }
 

@@ -229,6 +229,7 @@ private:
     bool m_moveFailed = false;
     bool m_pressedOnCurrent = false;
     std::vector<QMetaObject::Connection> m_sourceConnections;
+    std::vector<QMetaObject::Connection> m_ownConnections;
 };
 
 } // namespace widgets
