@@ -55,7 +55,7 @@ fixtures::Support support(int line, int no, double km, std::optional<double> cur
     s.index = index;
     s.tipopory = "ЖБК";
     s.r = 200;
-    s.uIzmer = no == 1 ? std::optional<double>(12.34) : std::nullopt;
+    s.uIzmer = no == 1 ? std::optional<double>(12.35) : std::nullopt; // double just below 12.35
     s.uRas = 1234.56;
     s.iOpory = current;
     return s;
@@ -122,7 +122,7 @@ void TestQRListForm::twoPagesWithTitleHeadingsDateAndPageNumbers() {
     QCOMPARE(p1.mid(0, 5), (QStringList{"Отчет от " + today(), "Оценка опасности электрокоррозии",
                                         "арматуры железобетонных опор контактной сети",
                                         "по участку Участок 1", kHeadings.join(' ')}));
-    QCOMPARE(p1.at(5), QStringLiteral("1 ЖБК 0,100 12,3 1 234,6 200,0 1,5"));
+    QCOMPARE(p1.at(5), QStringLiteral("1 ЖБК 0,100 12,4 1 234,6 200,0 1,5"));
     QCOMPARE(p1.at(6), QStringLiteral("2 ЖБК 0,200 1 234,6 200,0 3,0"));
     QCOMPARE(p1.at(46), QStringLiteral("42 ЖБК 4,200 1 234,6 200,0 63,0"));
     QCOMPARE(p1.size(), 5 + 42 + 1);
@@ -183,6 +183,7 @@ void TestQRListForm::boldExactlyAboveTheLimit_data() {
     QTest::newRow("40 regular") << std::optional<double>(40) << " 40,0" << false;
     QTest::newRow("40.04 bold") << std::optional<double>(40.04) << " 40,0" << true;
     QTest::newRow("40.001 bold") << std::optional<double>(40.001) << " 40,0" << true;
+    QTest::newRow("40.05 bold") << std::optional<double>(40.05) << " 40,1" << true;
     QTest::newRow("39.99 regular") << std::optional<double>(39.99) << " 40,0" << false;
     QTest::newRow("null regular") << std::optional<double>() << "" << false;
     QTest::newRow("1234.56 bold") << std::optional<double>(1234.56) << "1 234,6" << true;
