@@ -1,6 +1,6 @@
 // The section calculation over 10,000 supports with a measurement at every
-// 10th, against writing the same values with one prepared UPDATE in one SQLite
-// transaction, in the same run. Prints both times and their ratio (best of
+// 10th, through the data layer, against writing the same values with one
+// prepared UPDATE in one transaction on SQLite's C API, in the same run. Prints both times and their ratio (best of
 // several rounds).
 
 #include "platform/data/Table.h"
@@ -14,6 +14,8 @@
 #include <QElapsedTimer>
 #include <QSqlDatabase>
 #include <QSqlQuery>
+
+#include <sqlite3.h>
 
 #include <algorithm>
 #include <cstdio>
@@ -80,26 +82,40 @@ double calculationMs(Values& produced)
     return ms;
 }
 
+// The honest limit: the same values written with one prepared UPDATE in one
+// transaction straight through SQLite's C API, on a connection that has already
+// read the section (warm cache), with the engine's own pragmas.
 double baselineMs(const Values& values)
 {
     fixtures::TempDatabase db;
     fill(db);
-    double ms = 0;
-    withConnection(db, [&](QSqlDatabase& c) {
-        QElapsedTimer timer;
-        timer.start();
-        QSqlQuery q(c);
-        q.exec(QStringLiteral("BEGIN"));
-        q.prepare(QStringLiteral("UPDATE records SET U_ras = ?, I_opory = ? WHERE I = ?"));
-        for (const auto& [id, u, i] : values) {
-            q.bindValue(0, u);
-            q.bindValue(1, i);
-            q.bindValue(2, id);
-            q.exec();
-        }
-        q.exec(QStringLiteral("COMMIT"));
-        ms = timer.nsecsElapsed() / 1e6;
-    });
+    const QByteArray path = db.tablePath(QStringLiteral("base_zelt.db")).toUtf8();
+    sqlite3* c = nullptr;
+    sqlite3_open_v2(path.constData(), &c, SQLITE_OPEN_READWRITE, nullptr);
+    sqlite3_exec(c, "PRAGMA journal_mode=WAL", nullptr, nullptr, nullptr);
+    sqlite3_exec(c, "PRAGMA synchronous=NORMAL", nullptr, nullptr, nullptr);
+    sqlite3_stmt* read = nullptr;
+    sqlite3_prepare_v2(c, "SELECT * FROM records ORDER BY Line, Kilometr, rowid", -1, &read, nullptr);
+    while (sqlite3_step(read) == SQLITE_ROW) {
+    }
+    sqlite3_finalize(read);
+
+    QElapsedTimer timer;
+    timer.start();
+    sqlite3_exec(c, "BEGIN IMMEDIATE", nullptr, nullptr, nullptr);
+    sqlite3_stmt* q = nullptr;
+    sqlite3_prepare_v2(c, "UPDATE records SET U_ras = ?, I_opory = ? WHERE I = ?", -1, &q, nullptr);
+    for (const auto& [id, u, i] : values) {
+        sqlite3_bind_double(q, 1, u);
+        sqlite3_bind_double(q, 2, i);
+        sqlite3_bind_int64(q, 3, id);
+        sqlite3_step(q);
+        sqlite3_reset(q);
+    }
+    sqlite3_finalize(q);
+    sqlite3_exec(c, "COMMIT", nullptr, nullptr, nullptr);
+    const double ms = timer.nsecsElapsed() / 1e6;
+    sqlite3_close(c);
     return ms;
 }
 
@@ -123,7 +139,7 @@ int main(int argc, char** argv)
                      values.size());
         return 1;
     }
-    std::printf("calculation of %d supports: %.1f ms; baseline (one prepared UPDATE, one transaction): %.1f ms; "
+    std::printf("calculation of %d supports: %.1f ms; baseline (C API, one prepared UPDATE, one transaction, warm, WAL, synchronous=NORMAL): %.1f ms; "
                 "ratio %.2f\n",
                 kSupports, best, baseline, best / baseline);
     return 0;
