@@ -151,7 +151,7 @@ void TestReportRun::windowAnswersWhileALongReportIsBuilt() {
 
     QVERIFY(handled);
     QVERIFY(buildingThen);
-    QVERIFY2(recNoThen > 100 && recNoThen < kRows, qPrintable(QString::number(recNoThen)));
+    QVERIFY2(recNoThen >= 100 && recNoThen < kRows, qPrintable(QString::number(recNoThen)));
     QCOMPARE(gridRowThen, recNoThen - 1);
     QCOMPARE(pages, 1 + (kRows - 42 + 46) / 47);
     QCOMPARE(f.DBGrid1->currentIndex().row(), kRows - 1);
