@@ -164,7 +164,10 @@ int timing(int rows) {
     report.QRLabel8->setCaption(QString::fromUtf8(kReportTitleText) + QStringLiteral("Участок"));
 
     MemoryRows memory;
+    QElapsedTimer read;
+    read.start();
     readRows(*form1->Table1, memory);
+    const double readMs = read.nsecsElapsed() / 1e6;
     TQRListForm fromMemory(nullptr);
     fromMemory.QRLabel8->setCaption(report.QRLabel8->Caption());
     bindToMemory(fromMemory, memory);
@@ -213,6 +216,9 @@ int timing(int rows) {
                 pdfBase.ms, pdf.ms / pdfBase.ms);
     std::printf("  into preview: %8.1f ms; engine from memory %8.1f ms; ratio %.2f\n", preview.ms,
                 previewBase.ms, preview.ms / previewBase.ms);
+    std::printf("  (of which the support table alone, walked with its controls disabled and its\n"
+                "   printed texts read, takes %.1f ms)\n",
+                readMs);
     return 0;
 }
 
