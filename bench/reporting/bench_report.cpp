@@ -16,9 +16,9 @@
 #include "platform/reporting/PreviewWindow.h"
 #include "platform/rtl/FloatMath.h"
 #include "register/Form1.h"
-#include "register/LeakageLimit.h"
 #include "report/PrintCommand.h"
 #include "report/QRListForm.h"
+#include "tables/LeakageLimit.h"
 #include "tests/fixtures/TempDatabase.h"
 
 #include <QApplication>

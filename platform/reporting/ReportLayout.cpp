@@ -77,7 +77,8 @@ std::vector<PlacedItem> PlacedBand::Items() const {
 
 std::optional<PlacedItem> PlacedBand::item(const QString& name) const {
     for (int i = 0; i < ItemCount(); ++i)
-        if (const TQRPrintable* p = m_look->Items[size_t(i)].Printable; p && p->objectName() == name)
+        if (const TQRPrintable* p = m_look->Items[size_t(i)].Printable;
+            p && p->objectName() == name)
             return Item(i);
     return std::nullopt;
 }
@@ -249,8 +250,7 @@ void ReportLayoutRun::placeText(PlacedBand& placed, BandLook& look, const BandLo
     PlacedBand::TextRef ref;
     // Items are owned by the report's bands; the run prints them and may let their
     // print event restyle them, as the report's owner allows.
-    auto* label =
-        const_cast<TQRCustomLabel*>(qobject_cast<const TQRCustomLabel*>(item.Printable));
+    auto* label = const_cast<TQRCustomLabel*>(qobject_cast<const TQRCustomLabel*>(item.Printable));
     if (!label) {
         ref.End = quint32(m_texts.size());
         ref.Look = quint16(look.lookIndex(TextLook{}));

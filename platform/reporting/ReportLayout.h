@@ -98,8 +98,7 @@ public:
 
     // Calls shape(look item, rect) or text(look item, text look, text, rect) for
     // every item in painting order, without copying anything.
-    template <class ShapeFn, class TextFn>
-    void visit(ShapeFn&& shape, TextFn&& text) const;
+    template <class ShapeFn, class TextFn> void visit(ShapeFn&& shape, TextFn&& text) const;
 
 private:
     friend class ReportLayoutRun;
@@ -116,8 +115,8 @@ private:
     QRectF itemRect(const BandLook::Item& item, const TextRef* text) const;
 
     std::shared_ptr<const BandLook> m_look;
-    QList<TextRef> m_refs;      // one per text item, in item order
-    QString m_texts;            // the items' texts one after another
+    QList<TextRef> m_refs;       // one per text item, in item order
+    QString m_texts;             // the items' texts one after another
     std::vector<QRectF> m_rects; // rectangles of sized or band-aligned items
 };
 

@@ -52,12 +52,10 @@ void PaintPage(QPainter& painter, const LayoutPage& page, double unitsPerMm) {
         const QColor color = band.Color();
         if (color.isValid() && color != QColor(Qt::white) && color.alpha() > 0)
             painter.fillRect(toPixels(band.Rect), color);
-        band.visit(
-            [&](const BandLook::Item& item, const QRectF& rect) {
-                paintShape(painter, item, rect);
-            },
-            [&](const BandLook::Item&, const TextLook& look, QStringView text,
-                const QRectF& rect) { paintText(painter, look, text, rect); });
+        band.visit([&](const BandLook::Item& item,
+                       const QRectF& rect) { paintShape(painter, item, rect); },
+                   [&](const BandLook::Item&, const TextLook& look, QStringView text,
+                       const QRectF& rect) { paintText(painter, look, text, rect); });
     }
     painter.restore();
 }

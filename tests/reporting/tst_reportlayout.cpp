@@ -239,11 +239,13 @@ void TestReportLayout::autoSizeAndAlignToBand() {
     const std::optional<PlacedItem> date = header->item("Date");
     QVERIFY(qAbs(date->Rect.right() - (12.7 + 183.36)) < 1e-9);
     QVERIFY(qAbs(date->Rect.width() - TextExtent(date->Font, date->Text).width()) < 1e-9);
-    const std::optional<PlacedItem> pageNo = pages[0].bands(TQRBandType::rbPageFooter).front()->item("PageNo");
+    const std::optional<PlacedItem> pageNo =
+        pages[0].bands(TQRBandType::rbPageFooter).front()->item("PageNo");
     QVERIFY(qAbs(pageNo->Rect.left() - (12.7 + 86.78)) < 1e-9);
     QVERIFY(pageNo->Rect.width() < 5);
     // A fixed-size item keeps its box.
-    const std::optional<PlacedItem> field = pages[0].bands(TQRBandType::rbDetail).front()->item("Field2");
+    const std::optional<PlacedItem> field =
+        pages[0].bands(TQRBandType::rbDetail).front()->item("Field2");
     QCOMPARE(field->Rect.width(), 28.9);
     QVERIFY(field->WordWrap);
 }
