@@ -228,15 +228,15 @@ QString padded(QString text, int width) {
     return text;
 }
 
-// The 17-place expansion of FloatToFixed in integer arithmetic, for
-// magnitudes below 10^18 (the exact expansion and its rounding give the same
-// digits, only slower). With 10^e bringing the magnitude m into [1, 16):
-// round(m * 10^(17 - e)) to nearest, ties to even, as digits with 17 - e
-// places after the point. Returns false for larger magnitudes.
-bool expandTo17(double value, Decimal& out) {
+// FloatToFixed in integer arithmetic, for magnitudes below 10^18 and up to
+// 18 decimals (the exact expansion and its roundings give the same text,
+// only slower). With 10^e bringing the magnitude m into [1, 16), the 17-place
+// expansion is round(m * 10^(17 - e)), to nearest with ties to even, an
+// integer below 1.6 * 10^18. Returns an empty text when it does not apply.
+QString fastFixed(double value, bool negative, int decimals) {
     const double m = std::fabs(value);
-    if (!(m < 1e18))
-        return false;
+    if (!(m < 1e18) || decimals > 18)
+        return {};
     const auto whole = static_cast<unsigned long long>(m); // floor
     int scale = 0;
     if (whole >= 10) {
@@ -258,7 +258,7 @@ bool expandTo17(double value, Decimal& out) {
         x *= 5;
     unsigned long long n = 0;
     if (shift >= 0) {
-        n = static_cast<unsigned long long>(x << shift); // below 1.6 * 10^18
+        n = static_cast<unsigned long long>(x << shift);
     } else if (shift > -120) {
         const int s = -shift;
         const unsigned __int128 one = 1;
@@ -269,12 +269,40 @@ bool expandTo17(double value, Decimal& out) {
             ++n;
     }
 
-    std::string text = std::to_string(n);
-    if (static_cast<int>(text.size()) <= places)
-        text.insert(0, static_cast<size_t>(places + 1) - text.size(), '0');
-    out.digits = std::move(text);
-    out.pointAt = static_cast<int>(out.digits.size()) - places;
-    return true;
+    // Half away from zero on the digits: `decimals` places of n / 10^places.
+    unsigned __int128 q = n;
+    if (decimals < places) {
+        unsigned long long unit = 1;
+        for (int i = decimals; i < places; ++i)
+            unit *= 10;
+        q = n / unit;
+        if (n % unit >= unit / 2)
+            ++q;
+    } else {
+        for (int i = places; i < decimals; ++i)
+            q *= 10;
+    }
+
+    char digits[48]; // least significant first
+    int count = 0;
+    do {
+        digits[count++] = static_cast<char>('0' + static_cast<int>(q % 10));
+        q /= 10;
+    } while (q != 0);
+    while (count <= decimals)
+        digits[count++] = '0'; // one integer digit at least
+    char text[64];
+    int length = 0;
+    if (negative)
+        text[length++] = '-';
+    for (int i = count - 1; i >= decimals; --i)
+        text[length++] = digits[i];
+    if (decimals > 0) {
+        text[length++] = '.';
+        for (int i = decimals - 1; i >= 0; --i)
+            text[length++] = digits[i];
+    }
+    return QString::fromLatin1(text, length);
 }
 
 QString exponentForm(Decimal digits, bool negative) {
@@ -297,18 +325,17 @@ QString FloatToFixed(double value, int width, int decimals) {
     decimals = std::max(decimals, 0);
     const bool negative = std::signbit(value);
 
-    Decimal digits;
-    int integerDigits = 0;
-    if (!expandTo17(value, digits)) {
-        digits = exactMagnitude(value);
-        const std::string integer = digits.integer();
-        integerDigits = static_cast<int>(integer.size());
-        // 10^e brings a magnitude of 10 or more into [1, 16).
-        int scale = 0;
-        if (integerDigits >= 2)
-            scale = integer.compare(0, 2, "16") < 0 ? integerDigits - 2 : integerDigits - 1;
-        roundTo(digits, 17 - scale, Tie::ToEven);
-    }
+    if (QString text = fastFixed(value, negative, decimals); !text.isEmpty())
+        return padded(text, width);
+
+    Decimal digits = exactMagnitude(value);
+    const std::string integer = digits.integer();
+    const int integerDigits = static_cast<int>(integer.size());
+    // 10^e brings a magnitude of 10 or more into [1, 16).
+    int scale = 0;
+    if (integerDigits >= 2)
+        scale = integer.compare(0, 2, "16") < 0 ? integerDigits - 2 : integerDigits - 1;
+    roundTo(digits, 17 - scale, Tie::ToEven);
 
     if (integerDigits > 36) // 10^36 or more
         return padded(exponentForm(digits, negative), width);
