@@ -8,7 +8,10 @@
 #include "platform/widgets/TDBGrid.h"
 #include "dialog/Form2.h"
 #include "register/Calculation.h"
+#include "register/Fill.h"
+#include "register/SectionPages.h"
 #include "register/SupportCommands.h"
+#include "register/SupportDeletion.h"
 #include "report/PrintCommand.h"
 #include "report/QRListForm.h"
 
@@ -17,6 +20,7 @@
 #include <QMenu>
 #include <QPainter>
 #include <QScreen>
+#include <QTabBar>
 
 #include <optional>
 #include <span>
@@ -306,6 +310,23 @@ void TForm1::bindEvents() {
     bind(N12, &TForm1::N12Click);
     DBGrid1->OnDblClick = [this] { DBGrid1DblClick(); };
     DBGrid1->OnKeyPress = [this](QChar& key) { DBGrid1KeyPress(key); };
+    bindFillAndClearEvents();
+}
+
+void TForm1::bindFillAndClearEvents() {
+    // The page control's tabs light up under the mouse.
+    PageControl1->tabBar()->setAttribute(Qt::WA_Hover, true);
+    const auto guarded = [this](void (TForm1::*handler)()) {
+        return widgets::Guarded([this, handler] { (this->*handler)(); });
+    };
+    connect(N6, &QAction::triggered, this, guarded(&TForm1::N6Click));
+    connect(N7, &QAction::triggered, this, guarded(&TForm1::N7Click));
+    connect(N2, &QAction::triggered, this, guarded(&TForm1::N2Click));
+    connect(Edit2, &QLineEdit::textChanged, this, guarded(&TForm1::Edit2Change));
+    connect(Button1, &QPushButton::clicked, this, guarded(&TForm1::Button1Click));
+    connect(Button2, &QPushButton::clicked, this, guarded(&TForm1::Button2Click));
+    connect(Button4, &QPushButton::clicked, this, guarded(&TForm1::Button4Click));
+    connect(Button3, &QPushButton::clicked, this, guarded(&TForm1::Button3Click));
 }
 
 void TForm1::centreOnScreen() {
@@ -365,8 +386,12 @@ void TForm1::N4Click() {
 }
 
 void TForm1::N10Click() { RunPrintCommand(*QRListForm, *Table2); }
-void TForm1::N6Click() {}
-void TForm1::N7Click() {}
+void TForm1::N6Click() {
+    reg::ShowPageAlone(*PageControl1, TabSheet1);
+}
+void TForm1::N7Click() {
+    reg::ShowPageAlone(*PageControl1, TabSheet4);
+}
 void TForm1::N8Click() {
     reg::CalculateSection(*Table1, {Table1I, Table1Kilometr, Table1U_izmer, Table1R_opory,
                                     Table1U_ras, Table1I_opory});
@@ -375,18 +400,35 @@ void TForm1::N14Click() {}
 void TForm1::N13Click() {}
 void TForm1::N1Click() { reg::AddSupport(*Form2, *Table1); }
 void TForm1::N12Click() { reg::EditSupport(*Form2, *Table1); }
-void TForm1::N2Click() {}
+void TForm1::N2Click() {
+    reg::DeleteCurrentSupport(*Table1);
+}
 void TForm1::N11Click() {}
 void TForm1::N15Click() {}
 void TForm1::DBGrid1DrawColumnCell(QPainter&, const QRect&, int, const widgets::TColumn&, bool) {}
 void TForm1::DBGrid1DblClick() { N12->trigger(); }
 void TForm1::DBGrid1KeyPress(QChar& key) { reg::SupportGridKeyPress(key, *N12); }
 void TForm1::DBGrid2KeyPress(QChar&) {}
-void TForm1::Edit2Change() {}
-void TForm1::Button1Click() {}
-void TForm1::Button2Click() {}
-void TForm1::Button4Click() {}
-void TForm1::Button3Click() {}
+void TForm1::Edit2Change() {
+    Button1->setEnabled(reg::FillButtonEnabled(Edit2->text()));
+}
+void TForm1::Button1Click() {
+    const reg::FillInputs inputs{Edit2->text(), Edit1->text(), Edit3->text(), Edit4->text(),
+                                 RadioGroup1ItemIndex()};
+    if (reg::FillSection(*Table1, {Table1Nomeropory, Table1Kilometr, Table1Line, Table1R_opory},
+                         inputs, *Table2N_line))
+        PageControl1->hide();
+}
+void TForm1::Button2Click() {
+    reg::ClosePages(*PageControl1);
+}
+void TForm1::Button4Click() {
+    reg::ClearSection(*Table1);
+    reg::ClosePages(*PageControl1);
+}
+void TForm1::Button3Click() {
+    reg::ClosePages(*PageControl1);
+}
 void TForm1::ComboBox3Change() {}
 void TForm1::ComboBox4Change() {}
 void TForm1::ComboBox5Change() {}

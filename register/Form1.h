@@ -116,6 +116,7 @@ private:
     void setUpGrids();
     void applyFontsAndColours();
     void bindEvents();
+    void bindFillAndClearEvents();
     void centreOnScreen();
 };
 
