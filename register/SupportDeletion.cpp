@@ -12,9 +12,14 @@ void DeleteCurrentSupport(data::TDataSet& supports) {
 }
 
 void ClearSection(data::TDataSet& supports) {
-    supports.setFilter(QString());
-    supports.setFiltered(false);
+    // Suspended from the start: the grid then follows the view once, at the
+    // end, not after each change of the filter (nothing is drawn in between).
     SuspendedViews suspended(supports);
+    // An empty filter text is already in force: setting it again would only
+    // read the view once more, which switching filtering off does anyway.
+    if (!supports.Filter().isEmpty())
+        supports.setFilter(QString());
+    supports.setFiltered(false);
     supports.First();
     while (supports.RecordCount() != 0)
         supports.Delete();

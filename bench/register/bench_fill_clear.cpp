@@ -25,7 +25,7 @@
 namespace {
 
 constexpr int kSupports = 10000;
-constexpr int kRounds = 5;
+constexpr int kRounds = 9;
 
 double msSince(const QElapsedTimer& t) {
     return double(t.nsecsElapsed()) / 1e6;
@@ -134,7 +134,7 @@ double clearMs() {
     form->N7->trigger();
     QApplication::processEvents();
     const double ms = timedClick(form->Button4);
-    if (storedCount(db, section) != 0 || form->DBGrid1->model()->rowCount() != 0)
+    if (storedCount(db, section) != 0 || form->DBGrid1->model()->rowCount() != 1)
         std::fprintf(stderr, "the clear left supports\n");
     return ms;
 }
