@@ -191,18 +191,24 @@ void TestFill::fillPageLayout() {
 void TestFill::tabOrderAndHotTrack() {
     QVERIFY(m_form->PageControl1->tabBar()->testAttribute(Qt::WA_Hover));
     m_form->Edit2->setText(QStringLiteral("3")); // the fill button takes the focus when enabled
-    m_form->N6->trigger();
     m_form->activateWindow();
-    m_form->Edit1->setFocus();
-    QTRY_COMPARE(QApplication::focusWidget(), m_form->Edit1);
-    QStringList order;
-    for (int i = 0; i < 6; ++i) {
-        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
-        order << QApplication::focusWidget()->objectName();
-    }
+    const auto tabsFrom = [](QWidget* first, int count) {
+        first->setFocus();
+        QStringList order;
+        if (!QTest::qWaitFor([first] { return QApplication::focusWidget() == first; }))
+            return order;
+        for (int i = 0; i < count; ++i) {
+            QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+            order << QApplication::focusWidget()->objectName();
+        }
+        return order;
+    };
+    m_form->N6->trigger();
     // The radio group is one stop, on its selected item.
-    QCOMPARE(order,
+    QCOMPARE(tabsFrom(m_form->Edit1, 6),
              (QStringList{"Edit3", "Edit2", "Edit4", "RadioGroup1Item0", "Button1", "Button2"}));
+    m_form->N7->trigger();
+    QCOMPARE(tabsFrom(m_form->Button4, 1), QStringList{"Button3"});
 }
 
 void TestFill::pagesShowAloneAndClose() {
