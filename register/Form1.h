@@ -105,6 +105,11 @@ public:
     void ComboBox7Change();
     void ComboBox8Change();
     void Edit9Change();
+    void Edit11Change();
+    void Edit13Change();
+    void Edit15Change();
+    void Edit17Change();
+    void Edit19Change();
     void Button5Click();
     void Button6Click();
 
@@ -116,6 +121,7 @@ private:
     void setUpGrids();
     void applyFontsAndColours();
     void bindEvents();
+    void bindFilterEvents();
     void centreOnScreen();
 };
 
