@@ -2,6 +2,7 @@
 
 #include "platform/data/Table.h"
 #include "platform/widgets/MessageDlg.h"
+#include "tables/LeakageLimit.h"
 #include "ui_Form1.h"
 
 #include <QAction>
@@ -11,6 +12,8 @@
 #include <stdexcept>
 
 namespace reg {
+
+static_assert(LeakageLimit == 40.0, "the over-limit filter's text states the leakage limit");
 
 namespace {
 

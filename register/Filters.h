@@ -30,7 +30,8 @@ namespace reg {
 inline constexpr std::array<std::string_view, 6> FilterFieldNames{
     "nomeropory", "tipopory", "kilometr", "U_ras", "R_opory", "I_opory"};
 
-// The over-limit filter's text: I_opory strictly above the leakage limit.
+// The over-limit filter's text: I_opory strictly above the leakage limit
+// (tables/LeakageLimit.h), written as the number 40.
 inline constexpr std::string_view OverLimitFilterText = "I_opory >40";
 
 // ---- the filter rows --------------------------------------------------------
