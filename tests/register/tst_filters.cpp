@@ -5,7 +5,9 @@
 
 #include "tests/register/ZeltFixture.h"
 
+#include "app/ProgramMain.h"
 #include "platform/data/DataSource.h"
+#include "platform/reporting/PreviewWindow.h"
 #include "platform/widgets/Application.h"
 #include "platform/widgets/MessageDlg.h"
 #include "platform/widgets/TDBGrid.h"
@@ -18,6 +20,7 @@
 #include <QMenu>
 #include <QMenuBar>
 #include <QPushButton>
+#include <QTimer>
 #include <QtTest>
 
 #include <memory>
@@ -69,16 +72,21 @@ private slots:
     void failedSettleChangesNothing();
     void filterFollowsSection();
     void panelReopensAsLeft();
+    void commandsKeepTheFilter_data();
+    void commandsKeepTheFilter();
 
 private:
     std::unique_ptr<ZeltFixture> m_zelt;
-    std::unique_ptr<TForm1> m_form;
+    std::unique_ptr<ZeltForms> m_forms;
+    TForm1* m_form = nullptr;
     int m_line1 = 0;
     int m_line2 = 0;
 
     void addSupport(int line, double km, int number, const QString& type, double r,
-                    std::optional<double> uRas, std::optional<double> iOpory) {
+                    std::optional<double> uRas, std::optional<double> iOpory,
+                    std::optional<double> uIzmer = {}) {
         fixtures::Support s(line, km, number);
+        s.uIzmer = uIzmer;
         s.tipopory = type;
         s.r = r;
         s.uRas = uRas;
@@ -144,7 +152,8 @@ private:
     }
 };
 
-// Section 1, in chainage order (number, type, R, U_ras, I_opory):
+// Section 1, in chainage order (number, type, R, U_ras, I_opory), measured at
+// its first and last support:
 //   5 "СО" 150 30 20;  10 "ЖБ" 200 45 40 (exactly the limit);  15 "О'К" 100 50 40.001;
 //   20 "М" 300 -, -;  25 "СО" 120 60 120.
 // Section 2: 1 with I 50, 2 with I 10.
@@ -153,22 +162,23 @@ void TestFilters::init() {
     QVERIFY(m_zelt->isValid());
     m_line1 = m_zelt->addSection(QStringLiteral("Ружино - Лазо"));
     m_line2 = m_zelt->addSection(QStringLiteral("Лазо - Сибирцево"));
-    addSupport(m_line1, 10.0, 5, QStringLiteral("СО"), 150, 30, 20);
+    addSupport(m_line1, 10.0, 5, QStringLiteral("СО"), 150, 30, 20, 3.0);
     addSupport(m_line1, 12.0, 10, QStringLiteral("ЖБ"), 200, 45, 40);
     addSupport(m_line1, 12.5, 15, QStringLiteral("О'К"), 100, 50, 40.001);
     addSupport(m_line1, 13.0, 20, QStringLiteral("М"), 300, {}, {});
-    addSupport(m_line1, 14.0, 25, QStringLiteral("СО"), 120, 60, 120);
+    addSupport(m_line1, 14.0, 25, QStringLiteral("СО"), 120, 60, 120, 12.0);
     addSupport(m_line2, 1.0, 1, QStringLiteral("СО"), 100, 10, 50);
     addSupport(m_line2, 2.0, 2, QStringLiteral("СО"), 100, 10, 10);
 
-    m_form = std::make_unique<TForm1>();
-    m_form->show();
-    QVERIFY(QTest::qWaitForWindowExposed(m_form.get()));
+    m_forms = std::make_unique<ZeltForms>();
+    m_form = m_forms->Form1.get();
+    QVERIFY(QTest::qWaitForWindowExposed(m_form));
     QCOMPARE(shown(), (Numbers{5, 10, 15, 20, 25}));
 }
 
 void TestFilters::cleanup() {
-    m_form.reset();
+    m_form = nullptr;
+    m_forms.reset();
     m_zelt.reset();
 }
 
@@ -682,6 +692,58 @@ void TestFilters::panelReopensAsLeft() {
     QCOMPARE(m_form->Table1->Filter(),
              QStringLiteral("kilometr>='12' and kilometr<='13' AND tipopory>='5' and "
                             "tipopory<='100'"));
+}
+
+void TestFilters::commandsKeepTheFilter_data() {
+    QTest::addColumn<QString>("command");
+    QTest::addColumn<Numbers>("numbers");
+    QTest::newRow("calculation") << "calculate" << Numbers{10, 15, 20};
+    // The support added for the error passes the filter too.
+    QTest::newRow("calculation ending on an error")
+        << "calculate, refused" << Numbers{10, 15, 20, 12};
+    QTest::newRow("report") << "print" << Numbers{10, 15, 20};
+}
+
+void TestFilters::commandsKeepTheFilter() {
+    QFETCH(QString, command);
+    QFETCH(Numbers, numbers);
+    openPanel();
+    setUp({1, 1, "10", "20"});
+    QTest::mouseClick(m_form->Button5, Qt::LeftButton);
+    const QString text = m_form->Table1->Filter();
+    QCOMPARE(shown(), (Numbers{10, 15, 20}));
+
+    widgets::MessageBoxRecorder boxes;
+    if (command == QLatin1String("print")) {
+        // The command returns once its preview is closed.
+        QTimer poll;
+        poll.setInterval(10);
+        connect(&poll, &QTimer::timeout, this, [&] {
+            for (QWidget* w : QApplication::topLevelWidgets())
+                if (auto* p = qobject_cast<reporting::TQRPreview*>(w);
+                    p && p->isVisible() && p->Complete()) {
+                    poll.stop();
+                    p->close();
+                }
+        });
+        poll.start();
+        m_form->N10->trigger();
+        QCOMPARE(boxes.count(), 0);
+    } else {
+        if (command.endsWith(QLatin1String("refused"))) {
+            // A second measurement at the last chainage: a division by zero.
+            m_form->Table1->Append();
+            m_form->Table1Nomeropory->setAsInteger(12);
+            m_form->Table1Kilometr->setAsFloat(14.0);
+            m_form->Table1U_izmer->setAsFloat(9.0);
+            m_form->Table1->Post();
+        }
+        m_form->N8->trigger();
+        QCOMPARE(boxes.count(), command.endsWith(QLatin1String("refused")) ? 1 : 0);
+    }
+    QCOMPARE(m_form->Table1->Filter(), text);
+    QVERIFY(m_form->Table1->Filtered());
+    QCOMPARE(shown(), numbers);
 }
 
 QTEST_MAIN(TestFilters)
