@@ -27,8 +27,6 @@ using Numbers = QList<int>;
 
 namespace {
 
-const QString kOverLimit = QStringLiteral("I_opory >40");
-
 // Numbers of the section's supports as stored (committed), in chainage order.
 Numbers storedNumbers(const ZeltFixture& db, int line) {
     fixtures::OtherProgram other(db.tablePath(QStringLiteral("base_zelt.db")));
@@ -307,8 +305,7 @@ void TestSupportDeletion::clear() {
     const int line = emptySection ? m_empty : m_line;
     selectSection(f, line);
     if (overLimitFilter) {
-        f.Table1->setFilter(kOverLimit);
-        f.N14->setChecked(true);
+        f.N14->trigger(); // "Опоры с I>40 мА"
         QCOMPARE(f.Table1->RecordCount(), 2);
     }
     if (fromFillPage)
@@ -357,7 +354,8 @@ void TestSupportDeletion::clearRefusedMidway() {
     m_form.reset();
     refuseDeletionOf(3);
     openForm();
-    m_form->Table1->setFilter(kOverLimit);
+    m_form->N14->trigger(); // "Опоры с I>40 мА"
+    QCOMPARE(m_form->Table1->RecordCount(), 2);
     m_form->N7->trigger();
     widgets::MessageBoxRecorder recorder;
     QTest::mouseClick(m_form->Button4, Qt::LeftButton);
