@@ -8,6 +8,7 @@
 #include "platform/widgets/TDBGrid.h"
 #include "dialog/Form2.h"
 #include "register/Calculation.h"
+#include "register/SectionList.h"
 #include "register/SupportCommands.h"
 #include "report/PrintCommand.h"
 #include "report/QRListForm.h"
@@ -306,6 +307,16 @@ void TForm1::bindEvents() {
     bind(N12, &TForm1::N12Click);
     DBGrid1->OnDblClick = [this] { DBGrid1DblClick(); };
     DBGrid1->OnKeyPress = [this](QChar& key) { DBGrid1KeyPress(key); };
+    bindSectionListEvents();
+}
+
+void TForm1::bindSectionListEvents() {
+    connect(N11, &QAction::triggered, this, widgets::Guarded([this] { N11Click(); }));
+    connect(N15, &QAction::triggered, this, widgets::Guarded([this] { N15Click(); }));
+    DBGrid2->OnKeyPress = [this](QChar& key) { DBGrid2KeyPress(key); };
+    // Ctrl+Del deletes the section with its supports, as "Удалить" does,
+    // never the section record alone.
+    reg::RouteDeleteKey(*DBGrid2, [this] { N15Click(); });
 }
 
 void TForm1::centreOnScreen() {
@@ -376,12 +387,12 @@ void TForm1::N13Click() {}
 void TForm1::N1Click() { reg::AddSupport(*Form2, *Table1); }
 void TForm1::N12Click() { reg::EditSupport(*Form2, *Table1); }
 void TForm1::N2Click() {}
-void TForm1::N11Click() {}
-void TForm1::N15Click() {}
+void TForm1::N11Click() { reg::AddSection(*Table2); }
+void TForm1::N15Click() { reg::DeleteSection(*Table2, *Table2Line, *Table1); }
 void TForm1::DBGrid1DrawColumnCell(QPainter&, const QRect&, int, const widgets::TColumn&, bool) {}
 void TForm1::DBGrid1DblClick() { N12->trigger(); }
 void TForm1::DBGrid1KeyPress(QChar& key) { reg::SupportGridKeyPress(key, *N12); }
-void TForm1::DBGrid2KeyPress(QChar&) {}
+void TForm1::DBGrid2KeyPress(QChar& key) { reg::SectionGridKeyPress(key, *Table2); }
 void TForm1::Edit2Change() {}
 void TForm1::Button1Click() {}
 void TForm1::Button2Click() {}

@@ -116,6 +116,7 @@ private:
     void setUpGrids();
     void applyFontsAndColours();
     void bindEvents();
+    void bindSectionListEvents();
     void centreOnScreen();
 };
 
