@@ -43,6 +43,18 @@ std::unique_ptr<TForm1> CreateMainForm() {
 
 } // namespace
 
+ProgramForms::ProgramForms() = default;
+ProgramForms::~ProgramForms() = default;
+
+void CreateOtherForms(ProgramForms& forms) {
+    TForm1& main = *forms.Form1;
+    forms.QRListForm = std::make_unique<TQRListForm>(main.Table1);
+    // The dialog runs the recalculation's handler itself, so that its errors
+    // reach the save.
+    forms.Form2 = std::make_unique<TForm2>(main.DataSource1, [&main] { main.N8Click(); });
+    main.setForms(*forms.QRListForm, *forms.Form2);
+}
+
 int ProgramMain(int argc, char** argv) {
     rtl::InitFpu();
     widgets::TApplication application(argc, argv);
@@ -53,32 +65,18 @@ int ProgramMain(int argc, char** argv) {
         widgets::ShowException(rtl::EDBEngineError(text));
     });
 
-    // The forms belong to the application: they are released in the reverse
-    // order of their creation, before the application object.
-    std::unique_ptr<TForm1> form1;
-    std::unique_ptr<TQRListForm> qrListForm;
-    std::unique_ptr<TForm2> form2;
-
+    // The forms belong to the application: they go before it.
+    ProgramForms forms;
     try {
-        form1 = CreateMainForm();
+        forms.Form1 = CreateMainForm();
     } catch (const rtl::Exception& e) {
         widgets::ShowStartupError(e, reinterpret_cast<const void*>(&CreateMainForm));
         return 1;
     }
-    Form1 = form1.get();
     MainWindowCloseWatcher closeWatcher;
-    form1->installEventFilter(&closeWatcher);
-    form1->show();
+    forms.Form1->installEventFilter(&closeWatcher);
+    forms.Form1->show();
+    CreateOtherForms(forms);
 
-    qrListForm = std::make_unique<TQRListForm>(form1->Table1);
-    QRListForm = qrListForm.get();
-    form2 = std::make_unique<TForm2>(form1->DataSource1, [main = form1.get()] { main->N8Click(); });
-    Form2 = form2.get();
-
-    const int exitCode = application.exec();
-
-    form2.reset();
-    qrListForm.reset();
-    form1.reset();
-    return exitCode;
+    return application.exec();
 }

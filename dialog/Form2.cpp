@@ -12,8 +12,6 @@
 #include <QKeyEvent>
 #include <QScreen>
 
-TForm2* Form2 = nullptr;
-
 namespace {
 
 // Refuses the save when the edit's text is empty: beep, error box, silent end.
@@ -63,10 +61,7 @@ TForm2::TForm2(data::TDataSource* dataSource1, std::function<void()> n8Click, QW
     setDataSource1(dataSource1);
 }
 
-TForm2::~TForm2() {
-    if (Form2 == this)
-        Form2 = nullptr;
-}
+TForm2::~TForm2() = default;
 
 void TForm2::setDataSource1(data::TDataSource* dataSource1) {
     m_dataSource1 = dataSource1;

@@ -72,6 +72,3 @@ private:
     QPointer<data::TDataSource> m_dataSource1;
     std::function<void()> m_n8Click;
 };
-
-// The support record dialog, created at start after the main window and the report form.
-extern TForm2* Form2;

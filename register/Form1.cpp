@@ -21,80 +21,12 @@
 
 #include <optional>
 #include <span>
-#include <variant>
-
-TForm1* Form1 = nullptr;
 
 namespace {
 
 // ---------------------------------------------------------------------------
-// Declared data: datasets, field objects, data sources and grid columns.
+// Declared layout: grid columns, fonts and colours.
 // ---------------------------------------------------------------------------
-
-// Where a field object is kept on the form; its type is the field object's class.
-using FieldSlot = std::variant<data::TAutoIncField * TForm1::*, data::TSmallintField * TForm1::*,
-                               data::TStringField * TForm1::*, data::TFloatField * TForm1::*>;
-
-struct FieldDecl {
-    FieldSlot slot;
-    const char* objectName;
-    const char* fieldName;
-    int size; // characters kept by a string field
-    bool required;
-    bool readOnly;
-    const char* displayFormat;
-    int precision; // 0: the class's default
-};
-
-struct TableDecl {
-    data::TTable* TForm1::*slot;
-    const char* name;
-    const char* databaseName;
-    const char* tableName;
-    const char* indexName;              // "" for the table's own order
-    data::TDataSource* TForm1::*master; // nullptr: no master-detail link
-    const char* masterFields;
-    bool filtered;
-    std::span<const FieldDecl> fields;
-};
-
-struct DataSourceDecl {
-    data::TDataSource* TForm1::*slot;
-    const char* name;
-    data::TTable* TForm1::*dataSet;
-};
-
-// Support table, in the order of the table's definition.
-const FieldDecl kTable1Fields[] = {
-    {&TForm1::Table1I, "Table1I", "I", 0, false, true, "", 0},
-    {&TForm1::Table1Kilometr, "Table1Kilometr", "Kilometr", 0, false, false, "0.000", 3},
-    {&TForm1::Table1Nomeropory, "Table1Nomeropory", "Nomeropory", 0, true, false, "", 0},
-    {&TForm1::Table1Index, "Table1Index", "Index", 1, false, false, "", 0},
-    {&TForm1::Table1Tipopory, "Table1Tipopory", "Tipopory", 3, false, false, "", 0},
-    {&TForm1::Table1R_opory, "Table1R_opory", "R_opory", 0, false, false, "# ##0.0", 2},
-    {&TForm1::Table1U_izmer, "Table1U_izmer", "U_izmer", 0, false, false, "# ##0.0", 2},
-    {&TForm1::Table1U_ras, "Table1U_ras", "U_ras", 0, false, false, "# ##0.0", 2},
-    {&TForm1::Table1I_opory, "Table1I_opory", "I_opory", 0, false, false, "# ##0.0", 2},
-    {&TForm1::Table1Line, "Table1Line", "Line", 0, false, false, "", 0},
-};
-
-// Section table.
-const FieldDecl kTable2Fields[] = {
-    {&TForm1::Table2N_line, "Table2N_line", "N_line", 0, false, true, "", 0},
-    {&TForm1::Table2Line, "Table2Line", "Line", 20, false, false, "", 0},
-};
-
-// In the order they are opened: the support table first, then the section table.
-const TableDecl kTables[] = {
-    {&TForm1::Table1, "Table1", "zelt", "base_zelt.db", "i_line", &TForm1::DataSource2, "N_line",
-     true, kTable1Fields},
-    {&TForm1::Table2, "Table2", "zelt", "line.db", "", nullptr, "", false, kTable2Fields},
-};
-
-const DataSourceDecl kDataSources[] = {
-    {&TForm1::DataSource1, "DataSource1", &TForm1::Table1},
-    {&TForm1::DataSource2, "DataSource2", &TForm1::Table2},
-};
 
 // Colours of the window (the classic desktop values).
 const QColor clInfoBk(255, 255, 225);
@@ -162,8 +94,6 @@ const GridDecl kGrids[] = {
      kSectionGridColumns},
 };
 
-template <class C, class T> T memberType(T C::*);
-
 } // namespace
 
 // ---------------------------------------------------------------------------
@@ -198,54 +128,19 @@ TForm1::TForm1(QWidget* parent) : QMainWindow(parent) {
 
     // Opening the tables may fail; the exception leaves the constructor and
     // the half-built window goes with it.
-    Table1->Open();
-    Table2->Open();
+    tables::OpenMainTables(*this);
     FormCreate();
 }
 
-TForm1::~TForm1() {
-    if (Form1 == this)
-        Form1 = nullptr;
+TForm1::~TForm1() = default;
+
+void TForm1::setForms(TQRListForm& qrListForm, TForm2& form2) {
+    QRListForm = &qrListForm;
+    Form2 = &form2;
 }
 
 void TForm1::createDataObjects() {
-    for (const DataSourceDecl& d : kDataSources) {
-        auto* source = new data::TDataSource(this);
-        source->setObjectName(QLatin1String(d.name));
-        this->*d.slot = source;
-    }
-    for (const TableDecl& t : kTables) {
-        auto* table = new data::TTable(this);
-        table->setObjectName(QLatin1String(t.name));
-        table->setName(QLatin1String(t.name));
-        table->setDatabaseName(QLatin1String(t.databaseName));
-        table->setTableName(QLatin1String(t.tableName));
-        table->setIndexName(QLatin1String(t.indexName));
-        if (t.master) {
-            table->setMasterSource(this->*t.master);
-            table->setMasterFields(QLatin1String(t.masterFields));
-        }
-        table->setFiltered(t.filtered);
-        for (const FieldDecl& f : t.fields) {
-            std::visit(
-                [&](auto slot) {
-                    using Field = std::remove_pointer_t<decltype(memberType(slot))>;
-                    Field* field =
-                        table->template AddField<Field>(QLatin1String(f.fieldName), f.size);
-                    field->setObjectName(QLatin1String(f.objectName));
-                    field->setRequired(f.required);
-                    field->setReadOnly(f.readOnly);
-                    field->setDisplayFormat(QLatin1String(f.displayFormat));
-                    if (f.precision > 0)
-                        field->setPrecision(f.precision);
-                    this->*slot = field;
-                },
-                f.slot);
-        }
-        this->*t.slot = table;
-    }
-    for (const DataSourceDecl& d : kDataSources)
-        (this->*d.slot)->setDataSet(this->*d.dataSet);
+    tables::CreateMainTables(*this, this);
 }
 
 void TForm1::setUpGrids() {

@@ -2,36 +2,33 @@
 // The main window: the section list, the support table of the current section
 // with its header band, the hidden fill/clear pages and filter panel, and the
 // menus. The widgets come from Form1.ui and are public members under their
-// component names; the datasets, field objects and data sources are declared
-// in Form1.cpp as one table of definitions.
+// component names; the datasets, field objects and data sources are the main
+// window's tables declared in tables/MainTables.
 
 // The grid's header needs the full data source type.
 #include "platform/data/DataSource.h"
+#include "tables/MainTables.h"
 #include "ui_Form1.h"
 
 #include <QMainWindow>
+#include <QPointer>
 
 class QChar;
 class QRect;
 class QKeyEvent;
 class QPainter;
+class TForm2;
+class TQRListForm;
 
 namespace data {
 class TDataSet;
-class TTable;
-class TDataSource;
-class TField;
-class TStringField;
-class TSmallintField;
-class TAutoIncField;
-class TFloatField;
 } // namespace data
 
 namespace widgets {
 class TColumn;
 }
 
-class TForm1 : public QMainWindow, public Ui::Form1Layout {
+class TForm1 : public QMainWindow, public Ui::Form1Layout, public tables::MainTables {
     Q_OBJECT
 
 public:
@@ -40,27 +37,14 @@ public:
     explicit TForm1(QWidget* parent = nullptr);
     ~TForm1() override;
 
-    // Datasets and data sources.
-    data::TTable* Table1 = nullptr;           // supports, base_zelt.db
-    data::TTable* Table2 = nullptr;           // sections, line.db
-    data::TDataSource* DataSource1 = nullptr; // over Table1
-    data::TDataSource* DataSource2 = nullptr; // over Table2; master of Table1
+    // The datasets, field objects and data sources (Table1, Table2,
+    // DataSource1, DataSource2, Table1I ... Table2Line) come from MainTables.
 
-    // Field objects of the support table.
-    data::TAutoIncField* Table1I = nullptr;
-    data::TFloatField* Table1Kilometr = nullptr;
-    data::TSmallintField* Table1Nomeropory = nullptr;
-    data::TStringField* Table1Index = nullptr;
-    data::TStringField* Table1Tipopory = nullptr;
-    data::TFloatField* Table1R_opory = nullptr;
-    data::TFloatField* Table1U_izmer = nullptr;
-    data::TFloatField* Table1U_ras = nullptr;
-    data::TFloatField* Table1I_opory = nullptr;
-    data::TSmallintField* Table1Line = nullptr;
-
-    // Field objects of the section table.
-    data::TAutoIncField* Table2N_line = nullptr;
-    data::TStringField* Table2Line = nullptr;
+    // The report form and the dialog that the commands use. They are created
+    // after the main window, over its tables, and handed to it then.
+    void setForms(TQRListForm& qrListForm, TForm2& form2);
+    QPointer<TQRListForm> QRListForm;
+    QPointer<TForm2> Form2;
 
     // The menu bar's items (their menus are N3Menu, N5Menu, N9Menu).
     QAction* N3 = nullptr; // "Файл"
@@ -119,6 +103,3 @@ private:
     void bindSectionListEvents();
     void centreOnScreen();
 };
-
-// The application's main window, created first at start.
-extern TForm1* Form1;

@@ -1,13 +1,9 @@
 #include "report/QRListForm.h"
-#include "register/LeakageLimit.h"
 
 #include "platform/data/DataSet.h"
 #include "platform/data/Field.h"
 #include "report/DataSetReportSource.h"
-
-#include <QApplication>
-
-TQRListForm* QRListForm = nullptr;
+#include "tables/LeakageLimit.h"
 
 namespace {
 
@@ -103,19 +99,7 @@ const FieldItemDecl kFieldItems[] = {
 const char* const kDesignTitle =
     "Оценка опасности электрокоррозии арматуры железобетонных опор контактной сети по участку";
 
-// Form1.Table1, found the way the form's design names it.
-data::TDataSet* findMainSupportTable() {
-    for (QWidget* w : QApplication::topLevelWidgets())
-        if (w->objectName() == QLatin1String("Form1"))
-            if (auto* t = w->findChild<data::TDataSet*>(QStringLiteral("Table1"),
-                                                        Qt::FindDirectChildrenOnly))
-                return t;
-    return nullptr;
-}
-
 } // namespace
-
-TQRListForm::TQRListForm() : TQRListForm(findMainSupportTable()) {}
 
 TQRListForm::TQRListForm(data::TDataSet* table1, QWidget* parent)
     : QWidget(parent), m_source(std::make_unique<DataSetReportSource>(table1)) {

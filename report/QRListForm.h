@@ -20,10 +20,7 @@ class DataSetReportSource;
 class TQRListForm : public QWidget {
     Q_OBJECT
 public:
-    // Binds the report to Form1's Table1, which must exist by then (found by
-    // the names the form's design refers to).
-    TQRListForm();
-    // Binds the report to the given support table.
+    // Binds the report to the given support table (the main window's Table1).
     explicit TQRListForm(data::TDataSet* table1, QWidget* parent = nullptr);
     ~TQRListForm() override;
 
@@ -78,6 +75,3 @@ private:
 
     std::unique_ptr<DataSetReportSource> m_source;
 };
-
-// The report form of the running program (created second, after Form1).
-extern TQRListForm* QRListForm;

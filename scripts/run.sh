@@ -11,7 +11,7 @@ if ! "$ADMIN" show zelt >/dev/null 2>&1; then
   DATA="${XDG_DATA_HOME:-$HOME/.local/share}/varnel/zelt"
   echo "== creating the default database in $DATA (alias zelt)"
   "$ADMIN" alias zelt "$DATA"
-  "$ADMIN" create zelt "$ROOT/register/tables/line.json" "$ROOT/register/tables/base_zelt.json"
+  "$ADMIN" create zelt "$ROOT/tables/definitions/line.json" "$ROOT/tables/definitions/base_zelt.json"
 fi
 echo "== starting Varnel"
 exec "$BUILD/app/Varnel"

@@ -1,5 +1,6 @@
 #include "platform/rtl/FormatFloat.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <string>
@@ -8,25 +9,39 @@ namespace rtl {
 
 namespace {
 
-bool isPlaceholder(QChar c)
-{
+bool isPlaceholder(QChar c) {
     return c == QLatin1Char('0') || c == QLatin1Char('#');
 }
 
-struct Digits {
-    bool negative = false;
-    std::string integer;  // without leading zeros; empty for zero
-    std::string fraction; // exactly the requested number of decimals
+// A non-negative decimal number as a string of digits with the point after
+// the first `pointAt` of them. Leading zeros may stand in front.
+struct Decimal {
+    std::string digits;
+    int pointAt = 0;
+
+    int decimals() const { return static_cast<int>(digits.size()) - pointAt; }
+    bool isZero() const { return digits.find_first_not_of('0') == std::string::npos; }
+    // Integer digits without leading zeros; empty for a zero integer part.
+    std::string integer() const {
+        const std::string part = digits.substr(0, static_cast<size_t>(pointAt));
+        const size_t first = part.find_first_not_of('0');
+        return first == std::string::npos ? std::string() : part.substr(first);
+    }
+    std::string fraction() const { return digits.substr(static_cast<size_t>(pointAt)); }
+    // Power of ten of the first non-zero digit; only for a non-zero number.
+    int leadingExponent() const {
+        return pointAt - 1 - static_cast<int>(digits.find_first_not_of('0'));
+    }
 };
 
 // Number of decimal digits after the point in the exact decimal expansion of
 // a finite double.
-int exactFractionDigits(double value)
-{
+int exactFractionDigits(double value) {
     if (value == 0.0)
         return 0;
     int exponent = 0;
-    const double mantissa = std::frexp(std::fabs(value), &exponent); // value = m * 2^e, 0.5 <= m < 1
+    const double mantissa =
+        std::frexp(std::fabs(value), &exponent); // value = m * 2^e, 0.5 <= m < 1
     // Write |value| = M * 2^(e - 53) with M a 53-bit integer; denormals carry fewer bits,
     // which only makes the count below an upper bound, still exact for printing.
     auto bits = static_cast<unsigned long long>(std::ldexp(mantissa, 53));
@@ -38,51 +53,57 @@ int exactFractionDigits(double value)
     return shift > 0 ? shift : 0; // 2^-k has exactly k decimal digits
 }
 
-// The value rounded to `decimals` decimals, half away from zero on its exact
-// decimal expansion.
-Digits roundedDigits(double value, int decimals)
-{
-    // Print with enough decimals that the expansion ends within them: the
-    // text is then exact and the digits past `decimals` can be judged as they are.
-    const int precision = std::max(decimals + 1, exactFractionDigits(value));
+// The exact decimal expansion of the magnitude of a finite double.
+Decimal exactMagnitude(double value) {
+    const int precision = exactFractionDigits(value);
     std::string text(static_cast<size_t>(precision) + 330, '\0');
-    const int length = std::snprintf(text.data(), text.size(), "%.*f", precision, value);
+    const int length = std::snprintf(text.data(), text.size(), "%.*f", precision, std::fabs(value));
     text.resize(static_cast<size_t>(length));
 
-    Digits d;
-    size_t pos = 0;
-    if (!text.empty() && text[0] == '-') {
-        d.negative = true;
-        pos = 1;
-    }
-    const size_t point = text.find('.', pos);
-    std::string digits = text.substr(pos, point - pos);    // integer digits
-    const size_t intLength = digits.size();
-    digits += text.substr(point + 1, static_cast<size_t>(decimals)); // kept decimals
-    const char firstDropped = text[point + 1 + static_cast<size_t>(decimals)];
-
-    if (firstDropped >= '5') { // half or more of the last kept unit: away from zero
-        size_t i = digits.size();
-        while (i > 0 && digits[i - 1] == '9')
-            digits[--i] = '0';
-        if (i > 0)
-            ++digits[i - 1];
-        else
-            digits.insert(digits.begin(), '1');
-    }
-    const size_t newIntLength = intLength + (digits.size() - intLength - static_cast<size_t>(decimals));
-    d.integer = digits.substr(0, newIntLength);
-    d.fraction = digits.substr(newIntLength);
-
-    const size_t firstNonZero = d.integer.find_first_not_of('0');
-    d.integer.erase(0, firstNonZero == std::string::npos ? d.integer.size() : firstNonZero);
-    if (d.integer.empty() && d.fraction.find_first_not_of('0') == std::string::npos)
-        d.negative = false; // zero after rounding shows no sign
+    Decimal d;
+    const size_t point = text.find('.');
+    d.pointAt = static_cast<int>(point == std::string::npos ? text.size() : point);
+    if (point != std::string::npos)
+        text.erase(point, 1);
+    d.digits = std::move(text);
     return d;
 }
 
-QString generalFormat(double value, const FormatSettings& settings)
-{
+enum class Tie { AwayFromZero, ToEven };
+
+// Rounds to `places` digits after the point; a negative count rounds to a
+// multiple of 10^-places, the dropped integer digits becoming zeros. Halves
+// go away from zero or to the even digit.
+void roundTo(Decimal& d, int places, Tie tie) {
+    // Room for a leading carry and for a cut ahead of the first digit.
+    const int lead = std::max(1, 1 - (d.pointAt + places));
+    d.digits.insert(0, static_cast<size_t>(lead), '0');
+    d.pointAt += lead;
+    if (d.decimals() < places)
+        d.digits.append(static_cast<size_t>(places - d.decimals()), '0');
+
+    const auto keep = static_cast<size_t>(d.pointAt + places);
+    if (keep < d.digits.size()) {
+        const char first = d.digits[keep];
+        const bool restZero = d.digits.find_first_not_of('0', keep + 1) == std::string::npos;
+        const bool lastOdd = (d.digits[keep - 1] - '0') % 2 == 1;
+        const bool up = tie == Tie::AwayFromZero
+                            ? first >= '5'
+                            : first > '5' || (first == '5' && (!restZero || lastOdd));
+        if (places >= 0)
+            d.digits.resize(keep);
+        else
+            std::fill(d.digits.begin() + static_cast<std::ptrdiff_t>(keep), d.digits.end(), '0');
+        if (up) {
+            size_t i = keep;
+            while (d.digits[i - 1] == '9')
+                d.digits[--i] = '0';
+            ++d.digits[i - 1]; // the leading zero put in front takes the last carry
+        }
+    }
+}
+
+QString generalFormat(double value, const FormatSettings& settings) {
     if (value == 0.0)
         return QStringLiteral("0");
     QString text = QString::number(value, 'g', 15);
@@ -90,25 +111,29 @@ QString generalFormat(double value, const FormatSettings& settings)
     return text;
 }
 
+QString nonFinite(double value) {
+    if (std::isnan(value))
+        return QStringLiteral("NAN");
+    return value > 0 ? QStringLiteral("INF") : QStringLiteral("-INF");
+}
+
 } // namespace
 
-QString FormatFloat(const QString& format, double value)
-{
+QString FormatFloat(const QString& format, double value) {
     return FormatFloat(format, value, FormatSettings::current());
 }
 
-QString FormatFloat(const QString& format, double value, const FormatSettings& settings)
-{
-    if (std::isnan(value))
-        return QStringLiteral("NAN");
-    if (std::isinf(value))
-        return value > 0 ? QStringLiteral("INF") : QStringLiteral("-INF");
+QString FormatFloat(const QString& format, double value, const FormatSettings& settings) {
+    if (!std::isfinite(value))
+        return nonFinite(value);
     if (format.isEmpty())
         return generalFormat(value, settings);
 
     const qsizetype pointAt = format.indexOf(QLatin1Char('.'));
-    const QStringView intFormat = pointAt < 0 ? QStringView(format) : QStringView(format).left(pointAt);
-    const QStringView fracFormat = pointAt < 0 ? QStringView() : QStringView(format).mid(pointAt + 1);
+    const QStringView intFormat =
+        pointAt < 0 ? QStringView(format) : QStringView(format).left(pointAt);
+    const QStringView fracFormat =
+        pointAt < 0 ? QStringView() : QStringView(format).mid(pointAt + 1);
 
     // Integer placeholders, and how many of them (from the first "0" on) are forced.
     int intPlaceholders = 0;
@@ -131,24 +156,34 @@ QString FormatFloat(const QString& format, double value, const FormatSettings& s
             forcedFrac = decimals;
     }
 
-    const Digits d = roundedDigits(value, decimals);
+    // The digits a reader sees in the double: 15 significant ones, which give
+    // back any number typed with up to 15 digits. Those are then rounded to
+    // the format's decimals, half away from zero.
+    Decimal digits = exactMagnitude(value);
+    if (!digits.isZero())
+        roundTo(digits, 14 - digits.leadingExponent(), Tie::AwayFromZero);
+    roundTo(digits, decimals, Tie::AwayFromZero);
+    const bool negative =
+        std::signbit(value) && !digits.isZero(); // zero after rounding shows no sign
 
-    std::string integer = d.integer;
+    std::string integer = digits.integer();
+    const std::string fraction = digits.fraction();
     if (static_cast<int>(integer.size()) < forcedInt)
         integer.insert(0, static_cast<size_t>(forcedInt) - integer.size(), '0');
     int fracShown = decimals;
-    while (fracShown > forcedFrac && d.fraction[static_cast<size_t>(fracShown) - 1] == '0')
+    while (fracShown > forcedFrac && fraction[static_cast<size_t>(fracShown) - 1] == '0')
         --fracShown;
 
     QString result;
-    if (d.negative)
+    if (negative)
         result += QLatin1Char('-');
-
     // Integer part: placeholders take the digits counted from the point; the
     // first placeholder also takes every digit the format has no room for.
     const int digitCount = static_cast<int>(integer.size());
     int placeholderIndex = 0; // from the left
-    auto digitAt = [&](int fromRight) { return QLatin1Char(integer[static_cast<size_t>(digitCount - 1 - fromRight)]); };
+    auto digitAt = [&](int fromRight) {
+        return QLatin1Char(integer[static_cast<size_t>(digitCount - 1 - fromRight)]);
+    };
     for (QChar c : intFormat) {
         if (!isPlaceholder(c)) {
             result += c;
@@ -176,13 +211,64 @@ QString FormatFloat(const QString& format, double value, const FormatSettings& s
     for (QChar c : fracFormat) {
         if (isPlaceholder(c)) {
             if (fracIndex < fracShown)
-                result += QLatin1Char(d.fraction[static_cast<size_t>(fracIndex)]);
+                result += QLatin1Char(fraction[static_cast<size_t>(fracIndex)]);
             ++fracIndex;
         } else if (fracIndex < fracShown || fracIndex == decimals) {
             result += c;
         }
     }
     return result;
+}
+
+namespace {
+
+QString padded(QString text, int width) {
+    if (text.size() < width)
+        text.prepend(QString(width - text.size(), QLatin1Char(' ')));
+    return text;
+}
+
+QString exponentForm(Decimal digits, bool negative) {
+    roundTo(digits, 1 - digits.leadingExponent(), Tie::AwayFromZero); // two significant digits
+    const int exponent = digits.leadingExponent();
+    const auto first = digits.digits.find_first_not_of('0');
+    QString text(negative ? QLatin1Char('-') : QLatin1Char(' '));
+    text += QLatin1Char(digits.digits[first]);
+    text += QLatin1Char('.');
+    text += QLatin1Char(digits.digits[first + 1]);
+    text += QStringLiteral("E+%1").arg(exponent, 4, 10, QLatin1Char('0'));
+    return text;
+}
+
+} // namespace
+
+QString FloatToFixed(double value, int width, int decimals) {
+    if (!std::isfinite(value))
+        return padded(nonFinite(value), width);
+    decimals = std::max(decimals, 0);
+    const bool negative = std::signbit(value);
+
+    Decimal digits = exactMagnitude(value);
+    const std::string integer = digits.integer();
+    const int integerDigits = static_cast<int>(integer.size());
+    // 10^e brings a magnitude of 10 or more into [1, 16).
+    int scale = 0;
+    if (integerDigits >= 2)
+        scale = integer.compare(0, 2, "16") < 0 ? integerDigits - 2 : integerDigits - 1;
+    roundTo(digits, 17 - scale, Tie::ToEven);
+
+    if (integerDigits > 36) // 10^36 or more
+        return padded(exponentForm(digits, negative), width);
+
+    roundTo(digits, decimals, Tie::AwayFromZero);
+    const std::string integerPart = digits.integer();
+    QString text;
+    if (negative)
+        text += QLatin1Char('-');
+    text += integerPart.empty() ? QStringLiteral("0") : QString::fromLatin1(integerPart);
+    if (decimals > 0)
+        text += QLatin1Char('.') + QString::fromLatin1(digits.fraction());
+    return padded(text, width);
 }
 
 } // namespace rtl

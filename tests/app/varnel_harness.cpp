@@ -40,11 +40,23 @@ int iconCode(widgets::MessageIcon icon) {
     return static_cast<int>(icon);
 }
 
+// The program's main window, among the application's windows.
+TForm1* mainForm() {
+    for (QWidget* w : QApplication::topLevelWidgets())
+        if (auto* form = qobject_cast<TForm1*>(w))
+            return form;
+    return nullptr;
+}
+
 // What the scenario does once the main window is on the screen.
 void runScenario(const QByteArray& scenario) {
+    TForm1* Form1 = mainForm();
+    // The report form and the dialog, as the main window got them.
     writeLine(QByteArray("CREATED Form1 ") + (Form1 ? "1" : "0"));
-    writeLine(QByteArray("CREATED QRListForm ") + (QRListForm ? "1" : "0"));
-    writeLine(QByteArray("CREATED Form2 ") + (Form2 ? "1" : "0"));
+    writeLine(QByteArray("CREATED QRListForm ") + (Form1 && Form1->QRListForm ? "1" : "0"));
+    writeLine(QByteArray("CREATED Form2 ") + (Form1 && Form1->Form2 ? "1" : "0"));
+    if (!Form1)
+        return;
     if (scenario == "quit") {
         QCoreApplication::quit();
     } else if (scenario == "exit-menu" || scenario == "close-window") {
@@ -60,14 +72,15 @@ void runScenario(const QByteArray& scenario) {
     } else if (scenario == "handler-error" || scenario == "handler-abort") {
         // An error leaving a handler of the running program, then the end.
         const bool abort = scenario == "handler-abort";
-        QTimer::singleShot(0, qApp, [abort] {
+        QTimer::singleShot(0, qApp, [abort, Form1] {
             if (abort)
                 rtl::Abort();
             Form1->Table1->Edit();
             Form1->Table1Nomeropory->setAsInteger(40000);
         });
         QTimer::singleShot(0, qApp, [] {
-            writeLine(QByteArray("RUNNING ") + (Form1 && Form1->isVisible() ? "1" : "0"));
+            const TForm1* form = mainForm();
+            writeLine(QByteArray("RUNNING ") + (form && form->isVisible() ? "1" : "0"));
             QCoreApplication::quit();
         });
     } else if (scenario == "exit-new-section") {

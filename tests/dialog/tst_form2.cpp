@@ -64,6 +64,7 @@ private slots:
     void refusals();
     void resistanceDisplayBlank_data();
     void resistanceDisplayBlank();
+    void shownRoundedKeptExact();
     void saveWithFirstSupportUnmeasured();
     void failingCalculationKeepsDialogOpen();
     void buttonsByMouseEnterAndSpace_data();
@@ -354,6 +355,23 @@ void TestForm2::resistanceDisplayBlank() {
         QCOMPARE(f.calculations, 1);
     }
     QCOMPARE(f.stored(1, "R_opory").toDouble(), savedR);
+}
+
+void TestForm2::shownRoundedKeptExact() {
+    // 12.35's double lies just below it; the edit shows the decimal reading,
+    // and saving without touching the edit keeps the stored value.
+    DialogFixture f({{1.0, 1, 12.35, 100.0}, {2.0, 2, 20.0, 100.0}});
+    TForm2& d = *f.dialog;
+    f.t->Table1->Edit();
+    QVERIFY(f.showActive());
+    QCOMPARE(d.DBEdit5->text(), QString(" 12.4"));
+    // Through every edit with Enter, then save on the confirm button.
+    for (int i = 0; i < 6 && QApplication::focusWidget() != d.Button1; ++i)
+        DialogFixture::key(Qt::Key_Return);
+    QCOMPARE(QApplication::focusWidget(), d.Button1);
+    DialogFixture::key(Qt::Key_Return);
+    QCOMPARE(f.calculations, 1);
+    QCOMPARE(f.stored(1, "U_izmer").toDouble(), 12.35);
 }
 
 void TestForm2::saveWithFirstSupportUnmeasured() {

@@ -1,12 +1,17 @@
 #pragma once
 // The shared temporary "zelt" alias (tests/fixtures), plus what the main
-// window's tests need on top: tables replaced by altered definitions, and
-// stored values read back afresh.
+// window's tests need on top: tables replaced by altered definitions, stored
+// values read back afresh, and the program's three forms.
 
+#include "app/ProgramMain.h"
+#include "dialog/Form2.h"
 #include "platform/data/Field.h"
 #include "platform/data/Table.h"
 #include "platform/engine/Admin.h"
 #include "platform/engine/Schema.h"
+#include "register/Form1.h"
+#include "report/QRListForm.h"
+#include "tables/MainTables.h"
 #include "tests/fixtures/TempDatabase.h"
 
 #include <QDir>
@@ -17,9 +22,7 @@ public:
     using fixtures::TempDatabase::TempDatabase;
 
     static deskdb::TableDef definition(const QString& tableName) {
-        const QString json =
-            QString(tableName).replace(QLatin1String(".db"), QLatin1String(".json"));
-        return deskdb::TableDef::fromJsonFile(QDir(definitionsFolder()).filePath(json));
+        return tables::TableDefinition(tableName);
     }
 
     // Removes a table's file (and the engine's side files).
@@ -48,5 +51,17 @@ public:
                 return t.FieldByName(field)->Value();
         }
         return QVariant(QStringLiteral("<no such record>"));
+    }
+};
+
+// The program's three forms over the alias, created as ProgramMain creates
+// them: the main window (shown), then the report form and the dialog, handed
+// to the main window. Opening the tables may throw, as at start.
+class ZeltForms : public ProgramForms {
+public:
+    ZeltForms() {
+        Form1 = std::make_unique<TForm1>();
+        Form1->show();
+        CreateOtherForms(*this);
     }
 };

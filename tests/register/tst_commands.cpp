@@ -25,12 +25,12 @@
 namespace {
 
 // Runs `action` once the modal support dialog is shown (inside its own loop).
-void whenDialogShown(std::function<void()> action)
+void whenDialogShown(const TForm2* dialog, std::function<void()> action)
 {
     auto* timer = new QTimer;
     timer->setInterval(10);
-    QObject::connect(timer, &QTimer::timeout, [timer, action = std::move(action)] {
-        if (!Form2 || !Form2->isVisible())
+    QObject::connect(timer, &QTimer::timeout, [timer, dialog = QPointer(dialog), action = std::move(action)] {
+        if (!dialog || !dialog->isVisible())
             return;
         timer->stop();
         timer->deleteLater();
@@ -73,9 +73,8 @@ private:
     }
 
     std::unique_ptr<ZeltFixture> m_zelt;
-    std::unique_ptr<TForm1> m_form;
-    std::unique_ptr<TQRListForm> m_report;
-    std::unique_ptr<TForm2> m_dialog;
+    std::unique_ptr<ZeltForms> m_forms;
+    TForm1* m_form = nullptr;
     int m_line = 0;
 };
 
@@ -88,22 +87,16 @@ void TestCommands::init()
     addSupport(m_line, 0.060, 2, {});
     addSupport(m_line, 0.120, 3, 8.0);
 
-    m_form = std::make_unique<TForm1>();
-    Form1 = m_form.get();
-    m_report = std::make_unique<TQRListForm>(m_form->Table1);
-    QRListForm = m_report.get();
-    m_dialog = std::make_unique<TForm2>(m_form->DataSource1, [this] { m_form->N8Click(); });
-    Form2 = m_dialog.get();
-    m_form->show();
-    QVERIFY(QTest::qWaitForWindowExposed(m_form.get()));
+    m_forms = std::make_unique<ZeltForms>();
+    m_form = m_forms->Form1.get();
+    QVERIFY(QTest::qWaitForWindowExposed(m_form));
 }
 
 void TestCommands::cleanup()
 {
     closePreviews();
-    m_dialog.reset();
-    m_report.reset();
-    m_form.reset();
+    m_form = nullptr;
+    m_forms.reset();
     m_zelt.reset();
 }
 
@@ -144,19 +137,19 @@ void TestCommands::addSupportThroughDialog()
     widgets::MessageBoxRecorder boxes;
     m_form->Table1->setRecNo(3);
     bool sawNewRowThird = false;
-    whenDialogShown([&] {
-        QCOMPARE(Form2->windowTitle(), QStringLiteral("Добавление новой опоры"));
-        QCOMPARE(Form2->Button1->text(), QStringLiteral("добавить"));
+    whenDialogShown(m_form->Form2, [&] {
+        QCOMPARE(m_form->Form2->windowTitle(), QStringLiteral("Добавление новой опоры"));
+        QCOMPARE(m_form->Form2->Button1->text(), QStringLiteral("добавить"));
         sawNewRowThird = m_form->Table1->State() == data::TDataSetState::dsInsert && m_form->Table1->RecNo() == 3;
-        QTest::keyClicks(Form2->DBEdit1, QStringLiteral("9"));
-        QTest::keyClicks(Form2->DBEdit4, QStringLiteral("0") + QLocale::system().decimalPoint() + QStringLiteral("09"));
-        QTest::keyClicks(Form2->DBEdit6, QStringLiteral("100"));
-        QTest::mouseClick(Form2->Button1, Qt::LeftButton);
+        QTest::keyClicks(m_form->Form2->DBEdit1, QStringLiteral("9"));
+        QTest::keyClicks(m_form->Form2->DBEdit4, QStringLiteral("0") + QLocale::system().decimalPoint() + QStringLiteral("09"));
+        QTest::keyClicks(m_form->Form2->DBEdit6, QStringLiteral("100"));
+        QTest::mouseClick(m_form->Form2->Button1, Qt::LeftButton);
     });
     m_form->N1->trigger();
 
     QVERIFY(sawNewRowThird);
-    QVERIFY(!Form2->isVisible());
+    QVERIFY(!m_form->Form2->isVisible());
     QCOMPARE(boxes.count(), 0);
     QCOMPARE(m_form->Table1->State(), data::TDataSetState::dsBrowse);
     QCOMPARE(m_form->Table1->RecordCount(), 4);
@@ -171,13 +164,13 @@ void TestCommands::failedRecalculationKeepsDialogOpen()
 {
     widgets::MessageBoxRecorder boxes;
     bool openAfterSave = false;
-    whenDialogShown([&] {
-        QTest::keyClicks(Form2->DBEdit1, QStringLiteral("5"));
-        QTest::keyClicks(Form2->DBEdit4, QStringLiteral("0") + QLocale::system().decimalPoint() + QStringLiteral("03"));
-        QTest::keyClicks(Form2->DBEdit6, QStringLiteral("0"));
-        QTest::mouseClick(Form2->Button1, Qt::LeftButton);
-        openAfterSave = Form2->isVisible();
-        QTest::mouseClick(Form2->Button2, Qt::LeftButton);
+    whenDialogShown(m_form->Form2, [&] {
+        QTest::keyClicks(m_form->Form2->DBEdit1, QStringLiteral("5"));
+        QTest::keyClicks(m_form->Form2->DBEdit4, QStringLiteral("0") + QLocale::system().decimalPoint() + QStringLiteral("03"));
+        QTest::keyClicks(m_form->Form2->DBEdit6, QStringLiteral("0"));
+        QTest::mouseClick(m_form->Form2->Button1, Qt::LeftButton);
+        openAfterSave = m_form->Form2->isVisible();
+        QTest::mouseClick(m_form->Form2->Button2, Qt::LeftButton);
     });
     m_form->N1->trigger();
 
@@ -202,12 +195,12 @@ void TestCommands::doubleClickAndEnterOpenTheEditCommand()
     QString caption, button;
     int recNo = 0;
     data::TDataSetState state = data::TDataSetState::dsBrowse;
-    whenDialogShown([&] {
-        caption = Form2->windowTitle();
-        button = Form2->Button1->text();
+    whenDialogShown(m_form->Form2, [&] {
+        caption = m_form->Form2->windowTitle();
+        button = m_form->Form2->Button1->text();
         recNo = m_form->Table1->RecNo();
         state = m_form->Table1->State();
-        QTest::mouseClick(Form2->Button2, Qt::LeftButton);
+        QTest::mouseClick(m_form->Form2->Button2, Qt::LeftButton);
     });
 
     auto* grid = m_form->DBGrid1;
@@ -248,7 +241,7 @@ void TestCommands::printOpensOnePreview()
         m_form->Table2->Post();
         m_form->N10->trigger();
         secondReturnedAtOnce = true;
-        titleAfterSecond = QRListForm->QRLabel8->Caption();
+        titleAfterSecond = m_form->QRListForm->QRLabel8->Caption();
         preview->close();
     });
     poll.start();

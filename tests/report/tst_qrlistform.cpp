@@ -10,6 +10,7 @@
 #include "platform/rtl/Regional.h"
 #include "report/PrintCommand.h"
 #include "report/QRListForm.h"
+#include "tests/fixtures/SupportTables.h"
 #include "tests/fixtures/TempDatabase.h"
 #include "tests/reporting/PdfText.h"
 #include "tests/reporting/PreviewDriver.h"
@@ -29,46 +30,9 @@ const QString kTitle = QString::fromUtf8(kReportTitleText);
 const QStringList kHeadings{"№ опоры",     "Тип опоры", "Пикетаж", "U измереное",
                             "U расчетное", "R опоры",   "I опоры"};
 
-// The main window's two tables as it declares them, owned by a window named
-// Form1 so that the report form finds its Table1 by name.
-struct MainTables {
-    QWidget form;
-    data::TTable* Table1;
-    data::TTable* Table2;
-    data::TDataSource* DataSource2;
-
-    MainTables() {
-        form.setObjectName("Form1");
-        Table2 = new data::TTable(&form);
-        Table2->setObjectName("Table2");
-        Table2->setName("Table2");
-        Table2->setDatabaseName("zelt");
-        Table2->setTableName("line.db");
-        Table2->AddField<data::TAutoIncField>("N_line");
-        Table2->AddField<data::TStringField>("Line", 20);
-        DataSource2 = new data::TDataSource(&form);
-        DataSource2->setDataSet(Table2);
-
-        Table1 = new data::TTable(&form);
-        Table1->setObjectName("Table1");
-        Table1->setName("Table1");
-        Table1->setDatabaseName("zelt");
-        Table1->setTableName("base_zelt.db");
-        Table1->setIndexName("i_line");
-        Table1->setMasterSource(DataSource2);
-        Table1->setMasterFields("N_line");
-        Table1->AddField<data::TAutoIncField>("I");
-        Table1->AddField<data::TFloatField>("Kilometr")->setDisplayFormat("0.000");
-        Table1->AddField<data::TSmallintField>("Nomeropory")->setRequired(true);
-        Table1->AddField<data::TStringField>("Index", 1);
-        Table1->AddField<data::TStringField>("Tipopory", 3);
-        for (const char* f : {"R_opory", "U_izmer", "U_ras", "I_opory"})
-            Table1->AddField<data::TFloatField>(f)->setDisplayFormat("# ##0.0");
-        Table1->AddField<data::TSmallintField>("Line");
-        Table1->setFiltered(true);
-        Table1->Open();
-        Table2->Open();
-    }
+// The main window's two tables, opened.
+struct OpenTables : fixtures::SupportTables {
+    OpenTables() { open(); }
 
     // Makes the section of that number current.
     void goToSection(int nLine) {
@@ -91,7 +55,7 @@ fixtures::Support support(int line, int no, double km, std::optional<double> cur
     s.index = index;
     s.tipopory = "ЖБК";
     s.r = 200;
-    s.uIzmer = no == 1 ? std::optional<double>(12.34) : std::nullopt;
+    s.uIzmer = no == 1 ? std::optional<double>(12.35) : std::nullopt; // double just below 12.35
     s.uRas = 1234.56;
     s.iOpory = current;
     return s;
@@ -148,9 +112,8 @@ void TestQRListForm::twoPagesWithTitleHeadingsDateAndPageNumbers() {
     m_db->addSection("Другой");
     for (int i = 43; i >= 1; --i) // stored out of order: the report follows chainage
         m_db->addSupport(support(line, i, i * 0.1, i * 1.5));
-    MainTables t;
-    TQRListForm form; // finds Form1.Table1
-    QCOMPARE(form.DataSet(), t.Table1);
+    OpenTables t;
+    TQRListForm form(t.Table1);
     form.QRLabel8->setCaption(kTitle + "Участок 1");
 
     const QStringList pages = printToPdf(form, m_dir.filePath("two.pdf"));
@@ -159,7 +122,7 @@ void TestQRListForm::twoPagesWithTitleHeadingsDateAndPageNumbers() {
     QCOMPARE(p1.mid(0, 5), (QStringList{"Отчет от " + today(), "Оценка опасности электрокоррозии",
                                         "арматуры железобетонных опор контактной сети",
                                         "по участку Участок 1", kHeadings.join(' ')}));
-    QCOMPARE(p1.at(5), QStringLiteral("1 ЖБК 0,100 12,3 1 234,6 200,0 1,5"));
+    QCOMPARE(p1.at(5), QStringLiteral("1 ЖБК 0,100 12,4 1 234,6 200,0 1,5"));
     QCOMPARE(p1.at(6), QStringLiteral("2 ЖБК 0,200 1 234,6 200,0 3,0"));
     QCOMPARE(p1.at(46), QStringLiteral("42 ЖБК 4,200 1 234,6 200,0 63,0"));
     QCOMPARE(p1.size(), 5 + 42 + 1);
@@ -174,7 +137,7 @@ void TestQRListForm::twoPagesWithTitleHeadingsDateAndPageNumbers() {
 
 void TestQRListForm::emptyViewPrintsOneFramedEmptyRow() {
     m_db->addSection("Пустой");
-    MainTables t;
+    OpenTables t;
     TQRListForm form(t.Table1);
     form.QRLabel8->setCaption(kTitle + "Пустой");
     const QStringList pages = printToPdf(form, m_dir.filePath("empty.pdf"));
@@ -220,6 +183,7 @@ void TestQRListForm::boldExactlyAboveTheLimit_data() {
     QTest::newRow("40 regular") << std::optional<double>(40) << " 40,0" << false;
     QTest::newRow("40.04 bold") << std::optional<double>(40.04) << " 40,0" << true;
     QTest::newRow("40.001 bold") << std::optional<double>(40.001) << " 40,0" << true;
+    QTest::newRow("40.05 bold") << std::optional<double>(40.05) << " 40,1" << true;
     QTest::newRow("39.99 regular") << std::optional<double>(39.99) << " 40,0" << false;
     QTest::newRow("null regular") << std::optional<double>() << "" << false;
     QTest::newRow("1234.56 bold") << std::optional<double>(1234.56) << "1 234,6" << true;
@@ -233,7 +197,7 @@ void TestQRListForm::boldExactlyAboveTheLimit() {
     m_db->addSupport(support(line, 1, 1.0, 50.0)); // a bold row before it
     m_db->addSupport(support(line, 2, 2.0, current, "б"));
     m_db->addSupport(support(line, 3, 3.0, 10.0)); // a regular row after it
-    MainTables t;
+    OpenTables t;
     TQRListForm form(t.Table1);
     const auto pages = form.QuickRep1->Prepare();
     const auto rows = pages[0].bands(TQRBandType::rbDetail);
@@ -260,7 +224,7 @@ void TestQRListForm::filteredViewOnly() {
     const int line = m_db->addSection("Ф");
     for (int i = 1; i <= 6; ++i)
         m_db->addSupport(support(line, i, i, i % 2 ? 45.0 : 5.0));
-    MainTables t;
+    OpenTables t;
     t.Table1->setFilter("I_opory >40");
     TQRListForm form(t.Table1);
     const auto pages = form.QuickRep1->Prepare();
@@ -277,7 +241,7 @@ void TestQRListForm::suffixRightAfterTheNumber() {
     const int line = m_db->addSection("С");
     m_db->addSupport(support(line, 12, 1.0, 1.0, "а"));
     m_db->addSupport(support(line, 1234, 2.0, 1.0));
-    MainTables t;
+    OpenTables t;
     TQRListForm form(t.Table1);
     form.QRLabel8->setCaption(kTitle + "С");
     const QStringList lines =
@@ -300,7 +264,7 @@ void TestQRListForm::printCommandTitlesAndPreviews() {
     const int line = m_db->addSection(name20);
     for (int i = 1; i <= 3; ++i)
         m_db->addSupport(support(line, i, i, 1.0));
-    MainTables t;
+    OpenTables t;
     TQRListForm form(t.Table1);
     t.Table1->First();
     bool shown = false;
@@ -324,7 +288,7 @@ void TestQRListForm::secondPrintCommandWhilePreviewOpenOnlyRetitles() {
     const int second = m_db->addSection("Второй");
     m_db->addSupport(support(first, 1, 1.0, 1.0));
     m_db->addSupport(support(second, 7, 1.0, 1.0));
-    MainTables t;
+    OpenTables t;
     TQRListForm form(t.Table1);
     t.goToSection(first);
     bool returnedAtOnce = false;
@@ -359,7 +323,7 @@ void TestQRListForm::printFromPreviewUsesCurrentTableAndLastTitle() {
     m_db->addSupport(support(first, 1, 1.0, 1.0));
     for (int i = 1; i <= 50; ++i)
         m_db->addSupport(support(second, 100 + i, i, 41.0));
-    MainTables t;
+    OpenTables t;
     TQRListForm form(t.Table1);
     t.goToSection(first);
     const QString file = m_dir.filePath("from-preview.pdf");
@@ -382,7 +346,7 @@ void TestQRListForm::printFromPreviewUsesCurrentTableAndLastTitle() {
 }
 
 void TestQRListForm::printCommandWithoutSections() {
-    MainTables t;
+    OpenTables t;
     TQRListForm form(t.Table1);
     QStringList lines;
     const QString file = m_dir.filePath("no-sections.pdf");

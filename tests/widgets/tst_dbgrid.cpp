@@ -45,6 +45,7 @@ class TestDBGrid : public QObject {
     Q_OBJECT
 private slots:
     void cellsShowDisplayTexts();
+    void cellsRoundOnDecimalDigits();
     void emptyViewShowsOneSelectedRow();
     void currentRowFollowsCursorBothWays();
     void rightClickMakesRowCurrentBeforePopup();
@@ -85,6 +86,35 @@ void TestDBGrid::cellsShowDisplayTexts() {
     QAccessibleInterface* cell = iface->tableInterface()->cellAt(1, 3);
     QVERIFY(cell);
     QCOMPARE(cell->text(QAccessible::Name), QString("1.050"));
+}
+
+void TestDBGrid::cellsRoundOnDecimalDigits() {
+    // Measured voltages stored as 12.35 (a double just below it), 12.4 and
+    // 12.3, below a first row that holds the selection.
+    Tables tables({{1.0, 1, 1.0}, {1.1, 2, 1.0}, {1.2, 3, 1.0}, {1.3, 4, 1.0}});
+    data::TTable& t1 = *tables.t->Table1;
+    const double voltages[] = {12.35, 12.4, 12.3};
+    for (int row = 0; row < 3; ++row) {
+        t1.setRecNo(row + 2);
+        t1.Edit();
+        tables.t->Table1U_izmer->setAsFloat(voltages[row]);
+        t1.Post();
+    }
+    t1.First();
+    TDBGrid grid;
+    testing::SetUpSupportGrid(&grid, tables.t->DataSource1);
+    QCOMPARE(grid.model()->index(1, 4).data().toString(), QString(" 12.4"));
+
+    // The painted cell of 12.35 is the painted cell of 12.4, not of 12.3.
+    Window w(&grid);
+    QVERIFY(w.showActive());
+    const QImage image = grid.viewport()->grab().toImage();
+    const auto cell = [&](int row) {
+        const QRect r = grid.CellRect(row, 4);
+        return image.copy(QRect(r.topLeft() * image.devicePixelRatio(), r.size() * image.devicePixelRatio()));
+    };
+    QCOMPARE(cell(1), cell(2));
+    QVERIFY(cell(1) != cell(3));
 }
 
 void TestDBGrid::emptyViewShowsOneSelectedRow() {
