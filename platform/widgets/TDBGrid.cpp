@@ -537,12 +537,58 @@ void TDBGrid::applyGeometry() {
 void TDBGrid::syncRows() {
     data::TDataSet* ds = DataSet();
     const int rows = isOpen(ds) ? std::max(1, ds->ViewRowCount()) : 1;
-    if (rows == m_model->rowCount())
+    const int shown = m_model->rowCount();
+    if (rows < shown && m_removalsThisTurn > 0) {
+        // Qt's item views pay for every removal of rows with a pass over all
+        // rows, so a loop deleting record after record would cost the square
+        // of the rows. After the first removal in one go, the rows that left
+        // the view go at once when control returns to the event loop or the
+        // grid receives its next event (painting and input included); until
+        // then the rows past the view's end show nothing.
+        m_rowsPending = true;
+        queueTurnEnd();
         return;
+    }
+    m_rowsPending = false;
+    if (rows == shown)
+        return;
+    if (rows < shown) {
+        ++m_removalsThisTurn;
+        queueTurnEnd();
+    }
     const bool wasSyncing = m_syncing;
     m_syncing = true;
     m_model->setRows(rows);
     m_syncing = wasSyncing;
+}
+
+void TDBGrid::queueTurnEnd() {
+    if (m_turnEndQueued)
+        return;
+    m_turnEndQueued = true;
+    QTimer::singleShot(0, this, [this] { endOfTurn(); });
+}
+
+void TDBGrid::endOfTurn() {
+    m_turnEndQueued = false;
+    m_removalsThisTurn = 0;
+    if (!m_rowsPending)
+        return;
+    syncRows();
+    syncCurrentFromDataSet();
+    viewport()->update();
+}
+
+bool TDBGrid::event(QEvent* event) {
+    if (m_removalsThisTurn > 0)
+        endOfTurn();
+    return QTableView::event(event);
+}
+
+bool TDBGrid::viewportEvent(QEvent* event) {
+    if (m_removalsThisTurn > 0)
+        endOfTurn();
+    return QTableView::viewportEvent(event);
 }
 
 void TDBGrid::syncCurrentFromDataSet() {

@@ -174,6 +174,8 @@ public:
     static QColor GridLineColor() { return QColor(192, 192, 192); }
 
 protected:
+    bool event(QEvent* event) override;
+    bool viewportEvent(QEvent* event) override;
     void keyPressEvent(QKeyEvent* event) override;
     void mousePressEvent(QMouseEvent* event) override;
     void mouseReleaseEvent(QMouseEvent* event) override;
@@ -198,6 +200,8 @@ private:
     void viewChange();
     void updateData();
     void syncRows();
+    void queueTurnEnd();
+    void endOfTurn();
     void syncCurrentFromDataSet();
     void currentRowChangedByView(const QModelIndex& current);
     // Moves the dataset to the record shown at a view row, settling a pending
@@ -213,6 +217,12 @@ private:
     void tabMove(bool forward);
     void downFromLastRow();
 
+    // Rows removed since the grid last returned to the event loop or
+    // received an event, and whether a further removal waits (declared first:
+    // the grid receives events while its members are being built).
+    int m_removalsThisTurn = 0;
+    bool m_rowsPending = false;
+    bool m_turnEndQueued = false;
     QPointer<data::TDataSource> m_dataSource;
     std::vector<std::unique_ptr<TColumn>> m_columns;
     TDBGridOptions m_options;

@@ -545,11 +545,11 @@ void TestSectionList::deleteUnderOverLimitFilter() {
     m_form->N14->setChecked(true);
     QCOMPARE(m_form->DBGrid1->model()->rowCount(), 2);
 
-    // The support grid after every change of the support view: its rows and
-    // the chainage of the current support.
+    // The support view after each of its changes that the bound controls
+    // are told of: its size and the chainage of the current support.
     QList<QPair<int, double>> seen;
     connect(m_form->DataSource1, &data::TDataSource::ViewChange, this, [&] {
-        seen << qMakePair(m_form->DBGrid1->model()->rowCount(),
+        seen << qMakePair(supports()->RecordCount(),
                           supports()->IsEmpty() ? -1.0 : m_form->Table1Kilometr->AsFloat());
     });
     widgets::MessageBoxRecorder boxes;
@@ -557,12 +557,14 @@ void TestSectionList::deleteUnderOverLimitFilter() {
     m_form->N15->trigger();
     QCOMPARE(boxes.count(), 1);
 
-    // Hidden supports too, one by one in chainage order, the grid following.
-    const QList<QPair<int, double>> loop{{3, 0.56}, {2, 0.62}, {1, 0.7}, {1, -1.0}};
+    // Hidden supports too, one by one in chainage order, the grids told of each.
+    const QList<QPair<int, double>> loop{{4, 0.5}, {3, 0.56}, {2, 0.62}, {1, 0.7}, {0, -1.0}};
     QVERIFY2(std::search(seen.begin(), seen.end(), loop.begin(), loop.end()) != seen.end(),
              qPrintable(QDebug::toString(seen)));
     QCOMPARE(seen.last(), qMakePair(2, 3.0));
     QCOMPARE(supports()->DisableCount(), 0);
+    QTRY_COMPARE(m_form->DBGrid1->model()->rowCount(), 2);
+    QCOMPARE(m_form->DBGrid1->currentIndex().row(), 0);
 
     // No filter in force; the check mark stays.
     QVERIFY(!supports()->Filtered());
@@ -601,9 +603,9 @@ void TestSectionList::deleteLastThenOnlySection() {
     QCOMPARE(boxes.count(), 3); // the questions alone: no error
     QCOMPARE(heading(), kPrefix);
     QVERIFY(sections()->IsEmpty());
-    QCOMPARE(grid()->model()->rowCount(), 1); // the grid's one empty row
+    QTRY_COMPARE(grid()->model()->rowCount(), 1); // the grid's one empty row
     QCOMPARE(grid()->model()->index(0, 0).data().toString(), QString());
-    QCOMPARE(m_form->DBGrid1->model()->rowCount(), 1);
+    QTRY_COMPARE(m_form->DBGrid1->model()->rowCount(), 1);
     QVERIFY(supports()->IsEmpty());
     QCOMPARE(storedSections(*m_zelt), QStringList());
     QCOMPARE(m_zelt->rowCount(QStringLiteral("base_zelt.db")), 0);
@@ -717,7 +719,7 @@ void TestSectionList::deletionRefusedByAnotherProgram() {
     QCOMPARE(heading(), kPrefix + "Ружино - Лазо");
     QVERIFY(!supports()->Filtered());
     QVERIFY(supports()->Filter().isEmpty());
-    QCOMPARE(m_form->DBGrid1->model()->rowCount(), 2);
+    QTRY_COMPARE(m_form->DBGrid1->model()->rowCount(), 2);
     QCOMPARE(m_form->Table1Kilometr->AsFloat(), 0.62);
     QCoreApplication::processEvents();
     QCOMPARE(storedSupports(*m_zelt, m_lineA), 2);
