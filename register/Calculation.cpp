@@ -153,6 +153,10 @@ void CalculateSection(data::TDataSet& table, const SupportFields& f)
     try {
         walk(table, f);
     } catch (...) {
+        // A support whose store was refused is still pending: drop it, or
+        // applying the filter again would try to store it, fail the same way
+        // and leave the filter lifted.
+        table.Cancel();
         const QVariant keyAtError = table.IsEmpty() ? QVariant() : f.key->Value();
         table.setFiltered(true);
         moveToKey(table, f.key, keyAtError);

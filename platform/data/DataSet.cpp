@@ -177,22 +177,31 @@ int TDataSet::insertPosition(const Record& record) const {
 }
 
 void TDataSet::rebuildView(std::vector<Record> records) {
-    std::vector<Record> kept;
-    kept.reserve(records.size());
-    for (Record& r : records)
-        if (passesFilter(r))
-            kept.push_back(std::move(r));
+    // Filtered in place: no second array of the section's records.
+    std::erase_if(records, [this](const Record& r) { return !passesFilter(r); });
     const auto less = [this](const Record& a, const Record& b) { return CompareRecords(a, b) < 0; };
-    if (!std::is_sorted(kept.begin(), kept.end(), less))
-        std::sort(kept.begin(), kept.end(), less);
-    m_view.assign(std::move(kept));
+    if (!std::is_sorted(records.begin(), records.end(), less))
+        std::sort(records.begin(), records.end(), less);
+    m_view.assign(std::move(records));
     m_current = m_view.empty() ? -1 : 0;
     m_bof = true;
     m_eof = m_view.empty();
 }
 
 void TDataSet::ReloadView() {
-    rebuildView(InternalLoad());
+    // The old rows go before the new ones are read, so that memory never
+    // holds a large section next to the one that replaces it.
+    m_view.clear();
+    m_current = -1;
+    m_eof = m_bof = true;
+    try {
+        rebuildView(InternalLoad());
+    } catch (...) {
+        notifyViewChange();
+        notifyDataChange(nullptr);
+        CurrentRecordChanged();
+        throw;
+    }
     notifyViewChange();
     notifyDataChange(nullptr);
     CurrentRecordChanged();
@@ -388,10 +397,7 @@ void TDataSet::Post() {
     if (m_state != TDataSetState::dsEdit && m_state != TDataSetState::dsInsert)
         DatabaseError(QStringLiteral("Dataset not in edit or insert mode"));
     notifyUpdateData();
-    for (const TField* field : m_fields)
-        if (field->Required() && !m_buffer.values[size_t(field->Index())].isValid())
-            throw rtl::EDatabaseError(
-                QStringLiteral("Field '%1' must have a value").arg(field->FieldName()));
+    checkRequiredFields();
     BeforeCurrentRecordChange();
 
     const bool inserting = m_state == TDataSetState::dsInsert;
@@ -403,7 +409,6 @@ void TDataSet::Post() {
         return;
     }
     Record record = std::move(m_buffer);
-    int oldPosition = inserting ? m_insertAt : m_current;
     try {
         if (inserting)
             InternalInsert(record);
@@ -414,37 +419,49 @@ void TDataSet::Post() {
         throw;
     }
 
-    // The stored record takes its place in the order, or leaves the view.
-    const bool belongs = InRange(record) && passesFilter(record);
-    if (!inserting) {
-        const size_t i = size_t(m_current);
-        const bool fitsHere = belongs && (i == 0 || CompareRecords(m_view[i - 1], record) < 0) &&
-                              (i + 1 >= m_view.size() || CompareRecords(record, m_view[i + 1]) < 0);
-        if (fitsHere) {
-            m_view[i] = std::move(record);
-            oldPosition = -2; // stays put
-        } else {
-            m_view.erase(size_t(m_current));
-        }
-    }
-    if (oldPosition != -2) {
-        if (belongs) {
-            const int at = insertPosition(record);
-            m_view.insert(size_t(at), std::move(record));
-            m_current = at;
-        } else {
-            m_current = std::min(oldPosition, int(m_view.size()) - 1);
-        }
-    }
+    const bool rowsChanged = placeStoredRecord(std::move(record), inserting);
     m_buffer = Record();
     m_insertAt = -1;
     m_modified = false;
     m_eof = m_bof = m_view.empty();
     setState(TDataSetState::dsBrowse);
-    if (oldPosition != -2 || inserting)
+    if (rowsChanged)
         notifyViewChange();
     notifyDataChange(nullptr);
     CurrentRecordChanged();
+}
+
+void TDataSet::checkRequiredFields() const {
+    for (const TField* field : m_fields)
+        if (field->Required() && !m_buffer.values[size_t(field->Index())].isValid())
+            throw rtl::EDatabaseError(
+                QStringLiteral("Field '%1' must have a value").arg(field->FieldName()));
+}
+
+bool TDataSet::fitsAt(int position, const Record& record) const {
+    const size_t i = size_t(position);
+    return (i == 0 || CompareRecords(m_view[i - 1], record) < 0) &&
+           (i + 1 >= m_view.size() || CompareRecords(record, m_view[i + 1]) < 0);
+}
+
+bool TDataSet::placeStoredRecord(Record&& record, bool inserting) {
+    const bool belongs = InRange(record) && passesFilter(record);
+    const int oldPosition = inserting ? m_insertAt : m_current;
+    if (!inserting) {
+        if (belongs && fitsAt(m_current, record)) {
+            m_view[size_t(m_current)] = std::move(record);
+            return false;
+        }
+        m_view.erase(size_t(m_current));
+    }
+    if (belongs) {
+        const int at = insertPosition(record);
+        m_view.insert(size_t(at), std::move(record));
+        m_current = at;
+    } else {
+        m_current = std::min(oldPosition, int(m_view.size()) - 1);
+    }
+    return true;
 }
 
 void TDataSet::dropPending() {
@@ -508,7 +525,7 @@ void TDataSet::setFilter(const QString& text) {
     std::unique_ptr<FilterExpression> parsed;
     if (Active() || !m_fields.isEmpty())
         parsed = FilterExpression::Parse(text, m_fields, Name());
-    if (Active() && m_filtered) {
+    if (Active()) {
         BeforeCurrentRecordChange();
         CheckBrowseMode();
     }

@@ -4,8 +4,8 @@
 //
 // The rules every operation keeps:
 // - Every operation that moves the cursor or starts a new record (First, Last,
-//   Next, Prior, setRecNo, Insert, Append, setFilter while filtering is on,
-//   setFiltered, a change of the master's current record) first settles a
+//   Next, Prior, setRecNo, Insert, Append, setFilter, setFiltered, a change
+//   of the master's current record) first settles a
 //   pending insert or edit: it is stored when something in it was changed and
 //   dropped otherwise.
 // - The view is kept in memory in the active index's order; RecordCount is
@@ -113,7 +113,8 @@ public:
     // ---- filter -------------------------------------------------------------
     const QString& Filter() const { return m_filterText; }
     // Parses the whole text first (refusing it before it replaces the old
-    // one); while filtering is on, applies it and moves to the first record.
+    // one), then settles a pending record; while filtering is on, applies it
+    // and moves to the first record.
     void setFilter(const QString& text);
     bool Filtered() const { return m_filtered; }
     // Switches filtering, then always moves to the first record.
@@ -218,6 +219,15 @@ private:
     int insertPosition(const Record& record) const;
     void rebuildView(std::vector<Record> records);
     void startNewRecord(bool append);
+    // Throws for the first required field object the pending record leaves null.
+    void checkRequiredFields() const;
+    // Whether the record sorts between the neighbours of that view position.
+    bool fitsAt(int position, const Record& record) const;
+    // Puts a record just stored in its place in the view's order, or takes it
+    // out of the view when it no longer belongs there, and makes the cursor
+    // follow. Returns false when an edited record kept its row, true when
+    // rows of the view moved, came or went.
+    bool placeStoredRecord(Record&& record, bool inserting);
     void setState(TDataSetState state);
     void doAfterScroll();
     void dropPending();

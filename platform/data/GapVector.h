@@ -19,10 +19,13 @@ public:
     T& operator[](std::size_t i) { return m_buf[i < m_gapStart ? i : i + gap()]; }
     const T& operator[](std::size_t i) const { return m_buf[i < m_gapStart ? i : i + gap()]; }
 
+    // Empties the sequence and gives its storage back.
     void clear() {
-        m_buf.clear();
+        std::vector<T>().swap(m_buf);
         m_gapStart = m_gapEnd = 0;
     }
+    // Elements the storage holds room for, the gap included.
+    std::size_t capacity() const { return m_buf.capacity(); }
 
     void assign(std::vector<T>&& items) {
         m_buf = std::move(items);

@@ -115,88 +115,14 @@ void TTable::FlushStorage() {
 }
 
 void TTable::InternalOpen() {
-    if (m_databaseName.isEmpty() || m_tableName.isEmpty())
-        DatabaseError(QStringLiteral("Missing database or table name"));
-    std::shared_ptr<deskdb::Table> table;
-    try {
-        table = deskdb::Table::Open(m_databaseName, m_tableName);
-    } catch (const rtl::EDBEngineError& e) {
-        if (e.errorCode() != deskdb::ErrEngineInit && e.errorCode() != deskdb::ErrConfig)
-            throw;
-        throw rtl::EDatabaseError(
-            QStringLiteral("Cannot initialize the database engine (error %1): %2")
-                .arg(e.errorCode())
-                .arg(e.message()));
-    }
+    std::shared_ptr<deskdb::Table> table = openEngineTable();
     const deskdb::TableDef& def = table->definition();
-
-    if (Fields().isEmpty()) {
-        // No field objects declared: one for every field of the table.
-        for (const deskdb::FieldDef& f : def.fields) {
-            TField* field = nullptr;
-            switch (f.kind) {
-            case deskdb::FieldKind::String:
-                field = AddField<TStringField>(f.name, f.size);
-                break;
-            case deskdb::FieldKind::SmallInt:
-                field = AddField<TSmallintField>(f.name);
-                break;
-            case deskdb::FieldKind::Integer:
-                field = AddField<TIntegerField>(f.name);
-                break;
-            case deskdb::FieldKind::Float:
-                field = AddField<TFloatField>(f.name);
-                break;
-            case deskdb::FieldKind::AutoInc:
-                field = AddField<TAutoIncField>(f.name);
-                break;
-            }
-            field->setRequired(f.required);
-        }
-    }
-
-    std::vector<int> columns;
-    for (const TField* field : Fields()) {
-        const int column = def.fieldIndex(field->FieldName());
-        if (column < 0)
-            DatabaseError(QStringLiteral("Field '%1' not found").arg(field->FieldName()));
-        const TFieldType actual = fieldTypeOf(def.fields[column].kind);
-        if (actual != field->DataType())
-            DatabaseError(QStringLiteral("Type mismatch for field '%1', expecting: %2 actual: %3")
-                              .arg(field->FieldName(), FieldTypeName(field->DataType()),
-                                   FieldTypeName(actual)));
-        columns.push_back(column);
-    }
-
-    std::vector<int> order;
+    if (Fields().isEmpty())
+        createFieldsOf(def);
+    std::vector<int> columns = columnsOfFields(def);
     std::vector<bool> noCase;
-    if (!m_indexName.isEmpty()) {
-        const deskdb::IndexDef& index = table->index(m_indexName);
-        for (const QString& name : index.fields) {
-            const TField* field = FindField(name);
-            if (!field)
-                DatabaseError(QStringLiteral("Field '%1' not found").arg(name));
-            order.push_back(field->Index());
-            noCase.push_back(index.caseInsensitive);
-        }
-    }
-
-    std::vector<int> range;
-    if (m_masterSource) {
-        const QStringList masterNames = m_masterFields.split(QLatin1Char(';'), Qt::SkipEmptyParts);
-        if (masterNames.isEmpty())
-            DatabaseError(QStringLiteral("No master fields given"));
-        for (int i = 0; i < masterNames.size(); ++i) {
-            if (!order.empty()) {
-                if (i >= int(order.size()))
-                    DatabaseError(
-                        QStringLiteral("Master fields do not match the index %1").arg(m_indexName));
-                range.push_back(order[size_t(i)]);
-            } else {
-                range.push_back(FieldByName(masterNames[i].trimmed())->Index());
-            }
-        }
-    }
+    std::vector<int> order = orderOfIndex(*table, noCase);
+    std::vector<int> range = rangeOfMasterFields(order);
 
     m_table = std::move(table);
     m_columns = std::move(columns);
@@ -210,6 +136,97 @@ void TTable::InternalOpen() {
         if (Active() && State() == TDataSetState::dsBrowse)
             ReloadView();
     });
+}
+
+std::shared_ptr<deskdb::Table> TTable::openEngineTable() const {
+    if (m_databaseName.isEmpty() || m_tableName.isEmpty())
+        DatabaseError(QStringLiteral("Missing database or table name"));
+    try {
+        return deskdb::Table::Open(m_databaseName, m_tableName);
+    } catch (const rtl::EDBEngineError& e) {
+        if (e.errorCode() != deskdb::ErrEngineInit && e.errorCode() != deskdb::ErrConfig)
+            throw;
+        throw rtl::EDatabaseError(
+            QStringLiteral("Cannot initialize the database engine (error %1): %2")
+                .arg(e.errorCode())
+                .arg(e.message()));
+    }
+}
+
+void TTable::createFieldsOf(const deskdb::TableDef& def) {
+    for (const deskdb::FieldDef& f : def.fields) {
+        TField* field = nullptr;
+        switch (f.kind) {
+        case deskdb::FieldKind::String:
+            field = AddField<TStringField>(f.name, f.size);
+            break;
+        case deskdb::FieldKind::SmallInt:
+            field = AddField<TSmallintField>(f.name);
+            break;
+        case deskdb::FieldKind::Integer:
+            field = AddField<TIntegerField>(f.name);
+            break;
+        case deskdb::FieldKind::Float:
+            field = AddField<TFloatField>(f.name);
+            break;
+        case deskdb::FieldKind::AutoInc:
+            field = AddField<TAutoIncField>(f.name);
+            break;
+        }
+        field->setRequired(f.required);
+    }
+}
+
+std::vector<int> TTable::columnsOfFields(const deskdb::TableDef& def) const {
+    std::vector<int> columns;
+    for (const TField* field : Fields()) {
+        const int column = def.fieldIndex(field->FieldName());
+        if (column < 0)
+            DatabaseError(QStringLiteral("Field '%1' not found").arg(field->FieldName()));
+        const TFieldType actual = fieldTypeOf(def.fields[column].kind);
+        if (actual != field->DataType())
+            DatabaseError(QStringLiteral("Type mismatch for field '%1', expecting: %2 actual: %3")
+                              .arg(field->FieldName(), FieldTypeName(field->DataType()),
+                                   FieldTypeName(actual)));
+        columns.push_back(column);
+    }
+    return columns;
+}
+
+std::vector<int> TTable::orderOfIndex(const deskdb::Table& table, std::vector<bool>& noCase) const {
+    std::vector<int> order;
+    noCase.clear();
+    if (m_indexName.isEmpty())
+        return order;
+    const deskdb::IndexDef& index = table.index(m_indexName);
+    for (const QString& name : index.fields) {
+        const TField* field = FindField(name);
+        if (!field)
+            DatabaseError(QStringLiteral("Field '%1' not found").arg(name));
+        order.push_back(field->Index());
+        noCase.push_back(index.caseInsensitive);
+    }
+    return order;
+}
+
+std::vector<int> TTable::rangeOfMasterFields(const std::vector<int>& order) const {
+    std::vector<int> range;
+    if (!m_masterSource)
+        return range;
+    const QStringList masterNames = m_masterFields.split(QLatin1Char(';'), Qt::SkipEmptyParts);
+    if (masterNames.isEmpty())
+        DatabaseError(QStringLiteral("No master fields given"));
+    for (int i = 0; i < masterNames.size(); ++i) {
+        if (order.empty()) {
+            range.push_back(FieldByName(masterNames[i].trimmed())->Index());
+            continue;
+        }
+        if (i >= int(order.size()))
+            DatabaseError(
+                QStringLiteral("Master fields do not match the index %1").arg(m_indexName));
+        range.push_back(order[size_t(i)]);
+    }
+    return range;
 }
 
 void TTable::InternalClose() {

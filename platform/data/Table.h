@@ -12,7 +12,8 @@
 
 namespace deskdb {
 class Table;
-}
+struct TableDef;
+} // namespace deskdb
 
 namespace data {
 
@@ -71,6 +72,18 @@ private:
     void masterChanged();
     QVariantList currentMasterValues() const;
     void checkConfigurable() const;
+
+    // Steps of opening.
+    std::shared_ptr<deskdb::Table> openEngineTable() const;
+    // One field object for every field of the table (none was declared).
+    void createFieldsOf(const deskdb::TableDef& def);
+    // Table column of each field object; its type must be the field's.
+    std::vector<int> columnsOfFields(const deskdb::TableDef& def) const;
+    // Field objects giving the order of the named index (none without one).
+    std::vector<int> orderOfIndex(const deskdb::Table& table, std::vector<bool>& noCase) const;
+    // Field objects carrying the master's values: the first fields of the
+    // index, or the master fields' namesakes when no index is named.
+    std::vector<int> rangeOfMasterFields(const std::vector<int>& order) const;
 
     QString m_databaseName;
     QString m_tableName;

@@ -30,6 +30,11 @@ QHash<QString, std::weak_ptr<Table>>& registry() {
     return tables;
 }
 
+int& busyTimeoutMs() {
+    static int ms = 5000;
+    return ms;
+}
+
 std::function<void(const QString&)>& commitErrorHandler() {
     static std::function<void(const QString&)> handler;
     return handler;
@@ -112,33 +117,50 @@ Table::~Table() {
 void Table::openConnection() {
     const QFileInfo info(m_path);
     m_readOnly = !info.isWritable() || !QFileInfo(info.absolutePath()).isWritable();
+    openDatabase(m_readOnly ? QStringLiteral("?mode=ro") : QStringLiteral("?mode=rw"));
+    const QString definitionJson = readDefinitionJson();
+    checkIntegrity();
+    try {
+        m_def = TableDef::fromJson(definitionJson.toUtf8());
+    } catch (const rtl::Exception&) {
+        notATable(QStringLiteral("bad definition"));
+    }
+    checkStoredColumns();
+    takeNativeHandle();
+    if (!m_readOnly)
+        setJournalPragmas();
+}
 
-    auto open = [&](const QString& params) {
-        if (m_db.isValid()) {
-            m_db.close();
-            m_db = QSqlDatabase();
-            QSqlDatabase::removeDatabase(m_connectionName);
-        }
-        m_db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), m_connectionName);
-        m_db.setConnectOptions(QStringLiteral("QSQLITE_OPEN_URI;QSQLITE_BUSY_TIMEOUT=5000") +
-                               (m_readOnly ? QStringLiteral(";QSQLITE_OPEN_READONLY") : QString()));
-        m_db.setDatabaseName(QUrl::fromLocalFile(m_path).toString(QUrl::FullyEncoded) + params);
-        if (!m_db.open())
-            EngineError(ErrNotATable, QStringLiteral("Cannot open table %1: %2")
-                                          .arg(m_path, errorText(m_db.lastError())));
-    };
-    auto notATable = [&](const QString& why) {
-        EngineError(ErrNotATable,
-                    QStringLiteral("Not a table of the database engine: %1%2")
-                        .arg(m_path, why.isEmpty() ? QString() : QStringLiteral(" (%1)").arg(why)));
-    };
+void Table::notATable(const QString& why) const {
+    EngineError(ErrNotATable,
+                QStringLiteral("Not a table of the database engine: %1%2")
+                    .arg(m_path, why.isEmpty() ? QString() : QStringLiteral(" (%1)").arg(why)));
+}
 
-    open(m_readOnly ? QStringLiteral("?mode=ro") : QStringLiteral("?mode=rw"));
-    QString definitionJson;
+// (Re)opens the Qt Sql connection with the file URI's parameters.
+void Table::openDatabase(const QString& params) {
+    if (m_db.isValid()) {
+        m_db.close();
+        m_db = QSqlDatabase();
+        QSqlDatabase::removeDatabase(m_connectionName);
+    }
+    m_db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), m_connectionName);
+    m_db.setConnectOptions(
+        QStringLiteral("QSQLITE_OPEN_URI;QSQLITE_BUSY_TIMEOUT=%1").arg(busyTimeoutMs()) +
+        (m_readOnly ? QStringLiteral(";QSQLITE_OPEN_READONLY") : QString()));
+    m_db.setDatabaseName(QUrl::fromLocalFile(m_path).toString(QUrl::FullyEncoded) + params);
+    if (!m_db.open())
+        EngineError(
+            ErrNotATable,
+            QStringLiteral("Cannot open table %1: %2").arg(m_path, errorText(m_db.lastError())));
+}
+
+// The engine's own mark and the table definition, from the meta table.
+QString Table::readDefinitionJson() {
     for (int attempt = 0;; ++attempt) {
         QSqlQuery q(m_db);
         if (q.exec(QStringLiteral("SELECT key, value FROM %1").arg(storage::kMeta))) {
-            QString format;
+            QString format, definitionJson;
             while (q.next()) {
                 if (q.value(0).toString() == QLatin1String("format"))
                     format = q.value(1).toString();
@@ -147,12 +169,12 @@ void Table::openConnection() {
             }
             if (format != storage::kFormat || definitionJson.isEmpty())
                 notATable(QStringLiteral("unknown format"));
-            break;
+            return definitionJson;
         }
         const int code = nativeCode(q.lastError());
         // A read-only folder cannot take the WAL index; such a file can only be read as it stands.
         if (m_readOnly && attempt == 0 && (code == SQLITE_CANTOPEN || code == SQLITE_READONLY)) {
-            open(QStringLiteral("?mode=ro&immutable=1"));
+            openDatabase(QStringLiteral("?mode=ro&immutable=1"));
             continue;
         }
         if (code == SQLITE_NOTADB)
@@ -165,43 +187,56 @@ void Table::openConnection() {
             notATable(QString());
         notATable(errorText(q.lastError()));
     }
+}
 
+void Table::checkIntegrity() {
     QSqlQuery q(m_db);
     if (!q.exec(QStringLiteral("PRAGMA quick_check")) || !q.next() ||
         q.value(0).toString() != QLatin1String("ok"))
         EngineError(ErrTableDamaged, QStringLiteral("Table is damaged: %1").arg(m_path));
-    q.finish();
+}
 
-    try {
-        m_def = TableDef::fromJson(definitionJson.toUtf8());
-    } catch (const rtl::Exception&) {
-        notATable(QStringLiteral("bad definition"));
-    }
-    // The stored columns must be the declared ones.
+// The stored columns must be the declared ones.
+void Table::checkStoredColumns() {
     QStringList columns;
+    QSqlQuery q(m_db);
     if (q.exec(QStringLiteral("PRAGMA table_info(%1)").arg(storage::kRecords)))
         while (q.next())
             columns << q.value(1).toString();
-    q.finish();
     QStringList declared;
     for (const FieldDef& f : m_def.fields)
         declared << f.name;
     if (columns != declared)
         notATable(QStringLiteral("its fields do not match its definition"));
+}
 
+// The record statements run on the SQLite connection under Qt Sql's.
+void Table::takeNativeHandle() {
     const QVariant handle = m_db.driver()->handle();
     if (handle.isValid() && qstrcmp(handle.typeName(), "sqlite3*") == 0)
         m_handle = *static_cast<sqlite3* const*>(handle.data());
     if (!m_handle)
         EngineError(ErrIo,
                     QStringLiteral("Cannot open table %1: no SQLite connection").arg(m_path));
+}
 
-    if (!m_readOnly) {
-        q.exec(QStringLiteral("PRAGMA journal_mode=WAL"));
-        q.finish();
-        q.exec(QStringLiteral("PRAGMA synchronous=NORMAL"));
-        q.finish();
-    }
+void Table::setJournalPragmas() {
+    QSqlQuery q(m_db);
+    q.exec(QStringLiteral("PRAGMA journal_mode=WAL"));
+    q.finish();
+    q.exec(QStringLiteral("PRAGMA synchronous=NORMAL"));
+    q.finish();
+}
+
+void Table::setBusyTimeout(int milliseconds) {
+    busyTimeoutMs() = milliseconds;
+    for (const auto& weak : registry())
+        if (auto table = weak.lock(); table && table->m_handle)
+            sqlite3_busy_timeout(table->m_handle, milliseconds);
+}
+
+int Table::busyTimeout() {
+    return busyTimeoutMs();
 }
 
 const IndexDef& Table::index(const QString& name) const {

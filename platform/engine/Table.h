@@ -90,6 +90,10 @@ public:
     static void setCommitErrorHandler(std::function<void(const QString&)> handler);
     // Hands a commit failure to that handler.
     static void ReportCommitError(const QString& text);
+    // How long a write waits for another program's write lock before it is
+    // refused as busy (5000 ms unless set); applies to every open table too.
+    static void setBusyTimeout(int milliseconds);
+    static int busyTimeout();
 
 signals:
     // Writes that were not yet committed were undone (a failed commit):
@@ -105,6 +109,13 @@ public:
 
 private:
     void openConnection();
+    void openDatabase(const QString& params);
+    QString readDefinitionJson();
+    void checkIntegrity();
+    void checkStoredColumns();
+    void takeNativeHandle();
+    void setJournalPragmas();
+    [[noreturn]] void notATable(const QString& why) const;
     void beginWrite();
     void afterWrite();
     void checkRow(const std::vector<int>& columns, const std::vector<QVariant>& values,

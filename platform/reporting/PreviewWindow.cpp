@@ -1,5 +1,6 @@
 #include "platform/reporting/PreviewWindow.h"
 
+#include "platform/reporting/EventPump.h"
 #include "platform/reporting/ReportPainter.h"
 #include "platform/widgets/Application.h"
 
@@ -163,6 +164,12 @@ bool TQRPreview::Build() {
     m_status->setText(QStringLiteral("Generating page 1"));
     updateState();
 
+    // The window and the rest of the program answer while the report is built;
+    // what follows the run (the progress, the controls bound to the report's
+    // data) is shown as it stands whenever events are handled. The window
+    // takes its place and size first.
+    EventPump pump;
+    pump.Now();
     const bool done = m_report.Run(
         [this](LayoutPage&& page) {
             m_pages.push_back(std::move(page));
@@ -172,9 +179,12 @@ bool TQRPreview::Build() {
             updateState();
             return !m_closed;
         },
-        [this, total](int rows) {
-            if (total > 0)
-                m_progress->setValue(std::min(rows, total));
+        [this, total, &pump](int rows) {
+            if (pump.Due()) {
+                if (total > 0)
+                    m_progress->setValue(std::min(rows, total));
+                pump.Now();
+            }
             return !m_closed;
         });
     m_complete = done && !m_closed;

@@ -1,5 +1,6 @@
 #include "platform/reporting/QuickRep.h"
 
+#include "platform/reporting/EventPump.h"
 #include "platform/reporting/ReportLayout.h"
 #include "platform/reporting/ReportPainter.h"
 #include "platform/rtl/Regional.h"
@@ -13,8 +14,6 @@
 #include <QProgressDialog>
 
 namespace reporting {
-
-namespace {} // namespace
 
 QString ShortDateText(const QDate& date) {
     return date.toString(rtl::FormatSettings::current().ShortDateFormat);
@@ -270,9 +269,15 @@ void TQuickRep::Print(QWidget* progressParent) {
     const int total = m_dataSet ? m_dataSet->RecordCount() : -1;
     progress.setRange(0, total > 0 ? total : 0);
     progress.show();
+    // The progress window handles the waiting events as its value is set: only
+    // when a handling is due, so that the run is not held up by repainting.
+    EventPump pump;
     PrintTo(printer, [&](int rows) {
-        if (total > 0)
-            progress.setValue(std::min(rows, total));
+        if (pump.Due()) {
+            if (total > 0)
+                progress.setValue(std::min(rows, total));
+            pump.Now();
+        }
         return !progress.wasCanceled();
     });
 }

@@ -270,8 +270,8 @@ public:
     TQRBand* Band(TQRBandType type) const;
     std::vector<TQRBand*> Bands() const;
 
-    // One run over the data set. Between detail rows waiting events are processed,
-    // so the rest of the program stays usable while a long report is built.
+    // One run over the data set. The run handles no events itself: a caller that
+    // must keep the program usable meanwhile does so from `afterRow`.
     // Returns false when a hook or the sink stopped it.
     bool Run(const PageSink& sink, const RowHook& afterRow = {});
     // A whole run, its pages kept.

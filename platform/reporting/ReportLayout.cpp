@@ -1,8 +1,9 @@
 #include "platform/reporting/ReportLayout.h"
 
-#include <QCoreApplication>
 #include <QDate>
 #include <QFontMetricsF>
+
+#include <stdexcept>
 
 namespace reporting {
 
@@ -15,11 +16,71 @@ constexpr int kMeasureScale = 16;
 
 } // namespace
 
-const PlacedItem* PlacedBand::item(const QString& name) const {
-    for (const PlacedItem& i : Items)
-        if (i.name() == name)
-            return &i;
-    return nullptr;
+bool TextLook::sameAs(const TextLook& other) const {
+    return Font == other.Font && Alignment == other.Alignment && WordWrap == other.WordWrap &&
+           AutoSize == other.AutoSize && Transparent == other.Transparent && Color == other.Color;
+}
+
+quint32 BandLook::lookIndex(TextLook&& look) {
+    for (size_t i = 0; i < Looks.size(); ++i)
+        if (Looks[i].sameAs(look))
+            return quint32(i);
+    look.PaintFont = look.Font.toQFont();
+    Looks.push_back(std::move(look));
+    return quint32(Looks.size() - 1);
+}
+
+QRectF PlacedBand::itemRect(const BandLook::Item& item, const TextRef* text) const {
+    if (text && text->Rect >= 0)
+        return m_rects[size_t(text->Rect)];
+    return item.Rect.translated(Rect.topLeft());
+}
+
+PlacedItem PlacedBand::Item(int index) const {
+    PlacedItem placed;
+    int i = 0;
+    visit(
+        [&](const BandLook::Item& item, const QRectF& rect) {
+            if (i++ != index)
+                return;
+            placed.Item = item.Printable;
+            placed.kind = PlacedItem::Kind::Shape;
+            placed.Rect = rect;
+            placed.Shape = item.Shape;
+            placed.Pen = item.Pen;
+            placed.BrushColor = item.BrushColor;
+        },
+        [&](const BandLook::Item& item, const TextLook& look, QStringView text,
+            const QRectF& rect) {
+            if (i++ != index)
+                return;
+            placed.Item = item.Printable;
+            placed.kind = PlacedItem::Kind::Text;
+            placed.Rect = rect;
+            placed.Text = text.toString();
+            placed.Font = look.Font;
+            placed.Alignment = look.Alignment;
+            placed.WordWrap = look.WordWrap;
+            placed.AutoSize = look.AutoSize;
+            placed.Transparent = look.Transparent;
+            placed.Color = look.Color;
+        });
+    return placed;
+}
+
+std::vector<PlacedItem> PlacedBand::Items() const {
+    std::vector<PlacedItem> items;
+    for (int i = 0; i < ItemCount(); ++i)
+        items.push_back(Item(i));
+    return items;
+}
+
+std::optional<PlacedItem> PlacedBand::item(const QString& name) const {
+    for (int i = 0; i < ItemCount(); ++i)
+        if (const TQRPrintable* p = m_look->Items[size_t(i)].Printable;
+            p && p->objectName() == name)
+            return Item(i);
+    return std::nullopt;
 }
 
 std::vector<const PlacedBand*> LayoutPage::bands(TQRBandType type) const {
@@ -58,6 +119,7 @@ bool ReportLayoutRun::Execute(const TQuickRep::PageSink& sink, const TQuickRep::
     m_context = RunContext{};
     m_context.DateText = ShortDateText(QDate::currentDate());
     m_pageCount = 0;
+    m_bands.clear();
 
     ReportDataSource* data = m_report.DataSet();
     bool empty = true;
@@ -101,7 +163,6 @@ bool ReportLayoutRun::Execute(const TQuickRep::PageSink& sink, const TQuickRep::
         }
         data->Next();
         ++rows;
-        QCoreApplication::processEvents();
         if (afterRow && !afterRow(rows))
             return false;
     }
@@ -137,54 +198,82 @@ void ReportLayoutRun::placeAt(const TQRBand* band) {
     m_y += band->Height();
 }
 
+ReportLayoutRun::BandState& ReportLayoutRun::stateOf(const TQRBand* band) {
+    BandState& state = m_bands[band];
+    if (state.Look)
+        return state;
+    auto look = std::make_shared<BandLook>();
+    look->Band = band;
+    look->Width = band->Width();
+    look->Height = band->Height();
+    look->Color = band->Color();
+    for (const TQRPrintable* printable : band->Items()) {
+        BandLook::Item item;
+        item.Printable = printable;
+        item.Rect = printable->Bounds();
+        if (const auto* shape = qobject_cast<const TQRShape*>(printable)) {
+            item.kind = PlacedItem::Kind::Shape;
+            item.Shape = shape->Shape();
+            item.Pen = shape->Pen();
+            item.BrushColor = shape->BrushColor();
+        }
+        look->Items.push_back(std::move(item));
+    }
+    state.Look = std::move(look);
+    return state;
+}
+
 void ReportLayoutRun::place(const TQRBand* band, double top) {
+    BandState& state = stateOf(band);
+    BandLook& look = *state.Look;
     PlacedBand placed;
-    placed.Band = band;
+    placed.m_look = state.Look;
     placed.Type = band->BandType();
-    const double width = band->Width();
-    placed.Rect = QRectF(m_report.Page().LeftMargin, top, width, band->Height());
-    placed.Color = band->Color();
-    for (const TQRPrintable* item : band->Items())
-        placed.Items.push_back(placeItem(item, placed.Rect, width));
+    placed.Rect = QRectF(m_report.Page().LeftMargin, top, look.Width, look.Height);
+    m_texts.clear();
+    m_refs.clear();
+    for (const BandLook::Item& item : look.Items)
+        if (item.kind == PlacedItem::Kind::Text)
+            placeText(placed, look, item);
+    // The texts are kept without spare room, and shared with the band's last
+    // placing when it printed the same.
+    if (m_texts != state.Last.m_texts)
+        state.Last.m_texts = QString(m_texts.constData(), m_texts.size());
+    placed.m_texts = state.Last.m_texts;
+    if (m_refs != state.Last.m_refs)
+        state.Last.m_refs = QList<PlacedBand::TextRef>(m_refs.cbegin(), m_refs.cend());
+    placed.m_refs = state.Last.m_refs;
     m_page.Bands.push_back(std::move(placed));
 }
 
-PlacedItem ReportLayoutRun::placeItem(const TQRPrintable* item, const QRectF& bandRect,
-                                      double bandWidth) {
-    PlacedItem placed;
-    placed.Item = item;
-    QRectF rect = item->Bounds();
-
-    if (const auto* shape = qobject_cast<const TQRShape*>(item)) {
-        placed.kind = PlacedItem::Kind::Shape;
-        placed.Shape = shape->Shape();
-        placed.Pen = shape->Pen();
-        placed.BrushColor = shape->BrushColor();
-        placed.Rect = rect.translated(bandRect.topLeft());
-        return placed;
-    }
-
+void ReportLayoutRun::placeText(PlacedBand& placed, BandLook& look, const BandLook::Item& item) {
+    PlacedBand::TextRef ref;
     // Items are owned by the report's bands; the run prints them and may let their
     // print event restyle them, as the report's owner allows.
-    auto* label = const_cast<TQRCustomLabel*>(qobject_cast<const TQRCustomLabel*>(item));
+    auto* label = const_cast<TQRCustomLabel*>(qobject_cast<const TQRCustomLabel*>(item.Printable));
     if (!label) {
-        placed.Rect = rect.translated(bandRect.topLeft());
-        return placed;
+        ref.End = quint32(m_texts.size());
+        ref.Look = quint16(look.lookIndex(TextLook{}));
+        m_refs.push_back(ref);
+        return;
     }
     QString text = label->PrintText(m_context);
     if (!text.isEmpty() && label->OnPrint)
         label->OnPrint(label, text);
-    placed.Text = PrintedLines(text);
-    placed.Font = label->Font();
-    placed.Alignment = label->Alignment();
-    placed.WordWrap = label->WordWrap() && !label->AutoSize();
-    placed.AutoSize = label->AutoSize();
-    placed.Transparent = label->Transparent();
-    placed.Color = label->Color();
+    text = PrintedLines(text);
 
-    const Qt::Alignment h = placed.Alignment & Qt::AlignHorizontal_Mask;
+    TextLook style;
+    style.Font = label->Font();
+    style.Alignment = label->Alignment();
+    style.WordWrap = label->WordWrap() && !label->AutoSize();
+    style.AutoSize = label->AutoSize();
+    style.Transparent = label->Transparent();
+    style.Color = label->Color();
+
+    QRectF rect = label->Bounds();
+    const Qt::Alignment h = style.Alignment & Qt::AlignHorizontal_Mask;
     if (label->AutoSize()) {
-        const double w = TextExtent(placed.Font, placed.Text).width();
+        const double w = TextExtent(style.Font, text).width();
         if (h & Qt::AlignRight)
             rect.setLeft(rect.right() - w);
         else if (h & Qt::AlignHCenter)
@@ -194,14 +283,23 @@ PlacedItem ReportLayoutRun::placeItem(const TQRPrintable* item, const QRectF& ba
     }
     if (label->AlignToBand()) {
         if (h & Qt::AlignRight)
-            rect.moveLeft(bandWidth - rect.width());
+            rect.moveLeft(look.Width - rect.width());
         else if (h & Qt::AlignHCenter)
-            rect.moveLeft((bandWidth - rect.width()) / 2);
+            rect.moveLeft((look.Width - rect.width()) / 2);
         else
             rect.moveLeft(0);
     }
-    placed.Rect = rect.translated(bandRect.topLeft());
-    return placed;
+    if (rect != item.Rect) {
+        placed.m_rects.push_back(rect.translated(placed.Rect.topLeft()));
+        ref.Rect = qint16(placed.m_rects.size() - 1);
+    }
+    const quint32 lookIndex = look.lookIndex(std::move(style));
+    if (lookIndex > 0xFFFF)
+        throw std::length_error("too many text looks on one band");
+    ref.Look = quint16(lookIndex);
+    m_texts += text;
+    ref.End = quint32(m_texts.size());
+    m_refs.push_back(ref);
 }
 
 } // namespace reporting

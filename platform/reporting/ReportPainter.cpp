@@ -14,32 +14,32 @@ QRectF toPixels(const QRectF& mm) {
     return QRectF(mm.topLeft() * kPixelsPerMm, mm.size() * kPixelsPerMm);
 }
 
-void paintShape(QPainter& painter, const PlacedItem& item) {
+void paintShape(QPainter& painter, const BandLook::Item& item, const QRectF& rect) {
     painter.setPen(item.Pen);
     painter.setBrush(item.BrushColor);
     switch (item.Shape) {
     case TQRShapeType::qrsRectangle:
-        painter.drawRect(toPixels(item.Rect));
+        painter.drawRect(toPixels(rect));
         break;
     }
 }
 
-void paintText(QPainter& painter, const PlacedItem& item) {
-    const QRectF rect = toPixels(item.Rect);
-    if (!item.Transparent)
-        painter.fillRect(rect, item.Color);
-    if (item.Text.isEmpty())
+void paintText(QPainter& painter, const TextLook& look, QStringView text, const QRectF& mm) {
+    const QRectF rect = toPixels(mm);
+    if (!look.Transparent)
+        painter.fillRect(rect, look.Color);
+    if (text.isEmpty())
         return;
-    painter.setFont(item.Font.toQFont());
-    painter.setPen(item.Font.Color);
-    int flags = int(item.Alignment & Qt::AlignHorizontal_Mask) | Qt::AlignTop;
-    if (item.WordWrap)
+    painter.setFont(look.PaintFont);
+    painter.setPen(look.Font.Color);
+    int flags = int(look.Alignment & Qt::AlignHorizontal_Mask) | Qt::AlignTop;
+    if (look.WordWrap)
         flags |= Qt::TextWordWrap;
     // A sized-to-text item is never cut off by rounding of its measured width;
     // a fixed-size item is clipped to its rectangle.
-    if (item.AutoSize)
+    if (look.AutoSize)
         flags |= Qt::TextDontClip;
-    painter.drawText(rect, flags, item.Text);
+    painter.drawText(rect, flags, QString::fromRawData(text.data(), text.size()));
 }
 
 } // namespace
@@ -49,14 +49,13 @@ void PaintPage(QPainter& painter, const LayoutPage& page, double unitsPerMm) {
     const double scale = unitsPerMm / kPixelsPerMm;
     painter.scale(scale, scale);
     for (const PlacedBand& band : page.Bands) {
-        if (band.Color.isValid() && band.Color != QColor(Qt::white) && band.Color.alpha() > 0)
-            painter.fillRect(toPixels(band.Rect), band.Color);
-        for (const PlacedItem& item : band.Items) {
-            if (item.kind == PlacedItem::Kind::Shape)
-                paintShape(painter, item);
-            else
-                paintText(painter, item);
-        }
+        const QColor color = band.Color();
+        if (color.isValid() && color != QColor(Qt::white) && color.alpha() > 0)
+            painter.fillRect(toPixels(band.Rect), color);
+        band.visit([&](const BandLook::Item& item,
+                       const QRectF& rect) { paintShape(painter, item, rect); },
+                   [&](const BandLook::Item&, const TextLook& look, QStringView text,
+                       const QRectF& rect) { paintText(painter, look, text, rect); });
     }
     painter.restore();
 }

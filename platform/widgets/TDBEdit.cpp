@@ -73,32 +73,30 @@ bool leavesWithinWindow(Qt::FocusReason reason) {
 
 } // namespace
 
-TDBEdit::TDBEdit(QWidget* parent) : QLineEdit(parent) {
-    connect(this, &QLineEdit::textEdited, this, [this](const QString& text) { userEdited(text); });
-    // The text before a user's change. textEdited comes before textChanged,
-    // whose argument can be stale when the handler corrected the text: read
-    // the text itself.
-    connect(this, &QLineEdit::textChanged, this, [this] { m_lastText = text(); });
+TDBEdit::TDBEdit(QWidget* parent)
+    : QLineEdit(parent), m_link(this, {.dataChange = [this](data::TField* f) { dataChange(f); },
+                                       .stateChange = [this] { dataChange(nullptr); },
+                                       .viewChange = {},
+                                       .updateData = [this] { updateData(); }}) {
+    // These connections end with this class's part of the destruction, not
+    // with QObject's, after the base classes' destructors have run.
+    m_ownConnections = {
+        connect(this, &QLineEdit::textEdited, this,
+                [this](const QString& text) { userEdited(text); }),
+        // The text before a user's change. textEdited comes before
+        // textChanged, whose argument can be stale when the handler
+        // corrected the text: read the text itself.
+        connect(this, &QLineEdit::textChanged, this, [this] { m_lastText = text(); }),
+    };
 }
 
 TDBEdit::~TDBEdit() {
-    for (const auto& c : m_sourceConnections)
+    for (const auto& c : m_ownConnections)
         disconnect(c);
 }
 
 void TDBEdit::setDataSource(data::TDataSource* source) {
-    for (const auto& c : m_sourceConnections)
-        disconnect(c);
-    m_sourceConnections.clear();
-    m_dataSource = source;
-    if (source) {
-        m_sourceConnections.push_back(connect(source, &data::TDataSource::DataChange, this,
-                                              [this](data::TField* f) { dataChange(f); }));
-        m_sourceConnections.push_back(connect(source, &data::TDataSource::StateChange, this,
-                                              [this] { dataChange(nullptr); }));
-        m_sourceConnections.push_back(
-            connect(source, &data::TDataSource::UpdateData, this, [this] { updateData(); }));
-    }
+    m_link.setDataSource(source);
     loadFromField();
 }
 
@@ -108,7 +106,7 @@ void TDBEdit::setDataField(const QString& fieldName) {
 }
 
 data::TField* TDBEdit::Field() const {
-    data::TDataSet* ds = m_dataSource ? m_dataSource->DataSet() : nullptr;
+    data::TDataSet* ds = m_link.DataSet();
     return ds ? ds->FindField(m_dataField) : nullptr;
 }
 
@@ -188,7 +186,7 @@ void TDBEdit::userEdited(const QString& edited) {
         bool editing = false;
         m_startingEdit = true;
         try {
-            editing = m_dataSource && Field() && m_dataSource->Edit();
+            editing = DataSource() && Field() && DataSource()->Edit();
         } catch (...) {
             m_startingEdit = false;
             loadFromField();

@@ -15,6 +15,7 @@
 // - Esc restores the text from the field and does nothing else.
 
 #include "platform/data/DataSource.h"
+#include "platform/widgets/DataSourceLink.h"
 
 #include <QLineEdit>
 #include <QPointer>
@@ -37,7 +38,7 @@ public:
     explicit TDBEdit(QWidget* parent = nullptr);
     ~TDBEdit() override;
 
-    data::TDataSource* DataSource() const { return m_dataSource; }
+    data::TDataSource* DataSource() const { return m_link.DataSource(); }
     void setDataSource(data::TDataSource* source);
     const QString& DataField() const { return m_dataField; }
     void setDataField(const QString& fieldName);
@@ -77,7 +78,6 @@ private:
     void refuseAndKeepFocus(bool byMouse);
     int effectiveLimit() const;
 
-    QPointer<data::TDataSource> m_dataSource;
     QString m_dataField;
     int m_maxLength = 0;
     TEditCharCase m_charCase = TEditCharCase::ecNormal;
@@ -85,7 +85,8 @@ private:
     bool m_loading = false;
     bool m_startingEdit = false;
     QString m_lastText;
-    std::vector<QMetaObject::Connection> m_sourceConnections;
+    DataSourceLink m_link;
+    std::vector<QMetaObject::Connection> m_ownConnections;
 };
 
 } // namespace widgets

@@ -4,18 +4,16 @@
 #include "platform/data/DataSource.h"
 #include "platform/data/Field.h"
 #include "platform/widgets/Application.h"
+#include "platform/widgets/DBGridDelegate.h"
+#include "platform/widgets/DBGridModel.h"
 #include "platform/widgets/MessageDlg.h"
 
-#include <QAbstractTableModel>
 #include <QApplication>
 #include <QContextMenuEvent>
 #include <QHeaderView>
 #include <QKeyEvent>
 #include <QLineEdit>
 #include <QMenu>
-#include <QPainter>
-#include <QStyledItemDelegate>
-#include <QTimer>
 
 #include <algorithm>
 
@@ -29,235 +27,7 @@ bool isOpen(const data::TDataSet* ds) {
     return ds && ds->Active();
 }
 
-// Shows an exception caught while painting once painting is over.
-void showLater(std::exception_ptr error) {
-    QTimer::singleShot(0, qApp, [error] {
-        try {
-            std::rethrow_exception(error);
-        } catch (...) {
-            HandleException();
-        }
-    });
-}
-
 } // namespace
-
-// ---- model ------------------------------------------------------------------
-// Rows and columns of the grid; texts come from the field objects of the row.
-// The row count is kept and changed only on the data source's signals, so the
-// view stays consistent while the dataset's controls are disabled.
-class DBGridModel : public QAbstractTableModel {
-public:
-    explicit DBGridModel(TDBGrid* grid) : QAbstractTableModel(grid), m_grid(grid) {}
-
-    int rowCount(const QModelIndex& parent = {}) const override {
-        return parent.isValid() ? 0 : m_rows;
-    }
-    int columnCount(const QModelIndex& parent = {}) const override {
-        return parent.isValid() ? 0 : m_cols;
-    }
-
-    QVariant data(const QModelIndex& index, int role) const override {
-        if (!index.isValid())
-            return {};
-        TColumn* column = m_grid->VisibleColumn(index.column());
-        if (!column)
-            return {};
-        switch (role) {
-        case Qt::DisplayRole:
-        case Qt::EditRole:
-        case Qt::AccessibleTextRole:
-            return cellText(index.row(), column, role == Qt::EditRole);
-        case Qt::TextAlignmentRole:
-            return QVariant::fromValue(column->Alignment() | Qt::AlignVCenter);
-        case Qt::FontRole:
-            return column->Font();
-        case Qt::BackgroundRole:
-            return column->Color();
-        case Qt::ForegroundRole:
-            return column->FontColor();
-        default:
-            return {};
-        }
-    }
-
-    QVariant headerData(int section, Qt::Orientation orientation, int role) const override {
-        if (orientation == Qt::Vertical)
-            return role == Qt::DisplayRole ? QVariant(QString()) : QVariant();
-        TColumn* column = m_grid->VisibleColumn(section);
-        if (!column)
-            return {};
-        switch (role) {
-        case Qt::DisplayRole:
-            return column->TitleCaption();
-        case Qt::FontRole:
-            return column->TitleFont();
-        case Qt::TextAlignmentRole:
-            return QVariant::fromValue(column->TitleAlignment() | Qt::AlignVCenter);
-        default:
-            return {};
-        }
-    }
-
-    Qt::ItemFlags flags(const QModelIndex& index) const override {
-        if (!index.isValid())
-            return Qt::NoItemFlags;
-        Qt::ItemFlags f = Qt::ItemIsEnabled | Qt::ItemIsSelectable;
-        if (m_grid->Options().testFlag(dgEditing)) {
-            data::TDataSet* ds = m_grid->DataSet();
-            TColumn* column = m_grid->VisibleColumn(index.column());
-            data::TField* field = column ? column->Field() : nullptr;
-            if (isOpen(ds) && field && !field->ReadOnly() && ds->CanModify())
-                f |= Qt::ItemIsEditable;
-        }
-        return f;
-    }
-
-    // Editing goes through the delegate straight to the field object.
-    bool setData(const QModelIndex&, const QVariant&, int) override { return false; }
-
-    QString cellText(int row, TColumn* column, bool editText) const {
-        data::TDataSet* ds = m_grid->DataSet();
-        if (!isOpen(ds) || row >= ds->ViewRowCount())
-            return {};
-        data::TField* field = column->Field();
-        if (!field)
-            return {};
-        data::TDataSet::ActiveRowScope scope(*ds, row);
-        return editText ? field->Text() : field->DisplayText();
-    }
-
-    void setRows(int rows) {
-        if (rows > m_rows) {
-            beginInsertRows({}, m_rows, rows - 1);
-            m_rows = rows;
-            endInsertRows();
-        } else if (rows < m_rows) {
-            beginRemoveRows({}, rows, m_rows - 1);
-            m_rows = rows;
-            endRemoveRows();
-        }
-    }
-
-    void resetColumns(int cols) {
-        beginResetModel();
-        m_cols = cols;
-        endResetModel();
-    }
-
-    void headerChanged() {
-        if (m_cols > 0)
-            emit headerDataChanged(Qt::Horizontal, 0, m_cols - 1);
-    }
-
-private:
-    TDBGrid* m_grid;
-    int m_rows = 1;
-    int m_cols = 0;
-};
-
-// ---- delegate -----------------------------------------------------------------
-class DBGridDelegate : public QStyledItemDelegate {
-public:
-    explicit DBGridDelegate(TDBGrid* grid) : QStyledItemDelegate(grid), m_grid(grid) {}
-
-    void paint(QPainter* painter, const QStyleOptionViewItem& option,
-               const QModelIndex& index) const override {
-        m_grid->paintCell(painter, option.rect, index.row(), index.column());
-    }
-
-    QWidget* createEditor(QWidget* parent, const QStyleOptionViewItem&,
-                          const QModelIndex& index) const override {
-        TColumn* column = m_grid->VisibleColumn(index.column());
-        data::TField* field = column ? column->Field() : nullptr;
-        if (!field)
-            return nullptr;
-        auto* editor = new QLineEdit(parent);
-        editor->setFrame(false);
-        editor->setFont(column->Font());
-        editor->setAlignment(column->Alignment() | Qt::AlignVCenter);
-        if (field->DataType() == data::TFieldType::ftString && field->Size() > 0)
-            editor->setMaxLength(field->Size());
-        editor->setAccessibleName(column->TitleCaption());
-        // The first change puts the dataset into edit state.
-        QObject::connect(editor, &QLineEdit::textEdited, editor, [grid = m_grid, editor] {
-            if (editor->property("varnelEditStarted").toBool())
-                return;
-            editor->setProperty("varnelEditStarted", true);
-            try {
-                if (grid->DataSource() && !grid->DataSource()->Edit())
-                    editor->setProperty("varnelEditStarted", false);
-            } catch (...) {
-                HandleException();
-            }
-        });
-        m_grid->m_editor = editor;
-        m_grid->m_editorIndex = index;
-        return editor;
-    }
-
-    void setEditorData(QWidget* editor, const QModelIndex& index) const override {
-        auto* line = qobject_cast<QLineEdit*>(editor);
-        TColumn* column = m_grid->VisibleColumn(index.column());
-        if (!line || !column)
-            return;
-        auto* model = static_cast<DBGridModel*>(m_grid->model());
-        line->setText(model->cellText(index.row(), column, true));
-    }
-
-    void setModelData(QWidget* editor, QAbstractItemModel*,
-                      const QModelIndex& index) const override {
-        try {
-            writeField(editor, index);
-        } catch (...) {
-            HandleException();
-        }
-    }
-
-    // Takes the editor's text into the field of the current record; throws
-    // what the field throws.
-    void writeField(QWidget* editor, const QModelIndex& index) const {
-        auto* line = qobject_cast<QLineEdit*>(editor);
-        data::TDataSet* ds = m_grid->DataSet();
-        TColumn* column = m_grid->VisibleColumn(index.column());
-        data::TField* field = column ? column->Field() : nullptr;
-        if (!line || !field || !isOpen(ds))
-            return;
-        // Only the record the editor was opened on, and only while it is current.
-        if (index.row() != ds->CurrentViewRow())
-            return;
-        if (line->text() == field->Text())
-            return;
-        if (ds->State() == TDataSetState::dsBrowse) {
-            if (!m_grid->DataSource() || !m_grid->DataSource()->Edit())
-                return;
-        }
-        field->setText(line->text());
-    }
-
-    void updateEditorGeometry(QWidget* editor, const QStyleOptionViewItem& option,
-                              const QModelIndex&) const override {
-        QRect r = option.rect;
-        if (m_grid->Options().testFlag(dgColLines))
-            r.setRight(r.right() - 1);
-        if (m_grid->Options().testFlag(dgRowLines))
-            r.setBottom(r.bottom() - 1);
-        editor->setGeometry(r);
-    }
-
-protected:
-    bool eventFilter(QObject* object, QEvent* event) override {
-        auto* editor = qobject_cast<QWidget*>(object);
-        if (editor && event->type() == QEvent::KeyPress) {
-            if (m_grid->editorKeyPress(editor, static_cast<QKeyEvent*>(event)))
-                return true;
-        }
-        return QStyledItemDelegate::eventFilter(object, event);
-    }
-
-private:
-    TDBGrid* m_grid;
-};
 
 // ---- TColumn ------------------------------------------------------------------
 
@@ -336,7 +106,7 @@ QString TColumn::TitleCaption() const {
 
 void TColumn::setTitleCaption(const QString& caption) {
     m_titleCaption = caption;
-    m_grid->m_model->headerChanged();
+    m_grid->m_model->HeaderChanged();
 }
 
 QFont TColumn::TitleFont() const {
@@ -350,15 +120,35 @@ void TColumn::setTitleFont(const QFont& font) {
 
 void TColumn::setTitleAlignment(Qt::Alignment alignment) {
     m_titleAlignment = alignment & Qt::AlignHorizontal_Mask;
-    m_grid->m_model->headerChanged();
+    m_grid->m_model->HeaderChanged();
 }
 
 // ---- TDBGrid ------------------------------------------------------------------
 
 TDBGrid::TDBGrid(QWidget* parent)
-    : QTableView(parent), m_model(new DBGridModel(this)), m_delegate(new DBGridDelegate(this)) {
+    : QTableView(parent), m_model(new DBGridModel(this)),
+      m_delegate(new DBGridDelegate(m_model, this)),
+      m_link(this, {.dataChange = [this](data::TField* f) { dataChange(f); },
+                    .stateChange = [this] { stateChange(); },
+                    .viewChange = [this] { viewChange(); },
+                    .updateData = [this] { updateData(); }}) {
     setModel(m_model);
     setItemDelegate(m_delegate);
+    m_delegate->IsSelected = [this](const QModelIndex& index) {
+        return isCellSelected(index.row(), index.column());
+    };
+    m_delegate->DrawCell = [this](QPainter& canvas, const QRect& rect, int dataCol,
+                                  const TColumn& column, bool selected) {
+        if (OnDrawColumnCell)
+            OnDrawColumnCell(canvas, rect, dataCol, column, selected);
+    };
+    m_delegate->EditorOpened = [this](QWidget* editor, const QModelIndex& index) {
+        m_editor = editor;
+        m_editorIndex = index;
+    };
+    m_delegate->EditorKey = [this](QWidget* editor, QKeyEvent* event) {
+        return editorKeyPress(editor, event);
+    };
     setShowGrid(false); // the delegate draws the lines it is asked for
     setWordWrap(false);
     setCornerButtonEnabled(false);
@@ -375,51 +165,74 @@ TDBGrid::TDBGrid(QWidget* parent)
     horizontalHeader()->setSectionsClickable(false); // a title click moves nothing
     verticalHeader()->setHighlightSections(false);
     horizontalHeader()->setStretchLastSection(false);
-    connect(selectionModel(), &QItemSelectionModel::currentRowChanged, this,
-            [this](const QModelIndex& current) { currentRowChangedByView(current); });
-    connect(selectionModel(), &QItemSelectionModel::currentColumnChanged, this,
-            [this] { viewport()->update(); });
-    connect(horizontalHeader(), &QHeaderView::sectionResized, this,
-            [this](int logical, int, int newSize) {
-                if (m_syncing)
-                    return;
-                if (TColumn* column = VisibleColumn(logical))
-                    column->m_width =
-                        std::max(1, newSize - (m_options.testFlag(dgColLines) ? 1 : 0));
-            });
-    connect(qApp, &QApplication::focusChanged, this,
-            [this](QWidget* old, QWidget* now) { focusChanged(old, now); });
+    // The base classes' destructors still send signals (the application's
+    // focusChanged while the widget goes, the view's own parts while they go):
+    // these connections end with this class's part of the destruction.
+    m_ownConnections = {
+        connect(selectionModel(), &QItemSelectionModel::currentRowChanged, this,
+                [this](const QModelIndex& current) { currentRowChangedByView(current); }),
+        connect(selectionModel(), &QItemSelectionModel::currentColumnChanged, this,
+                [this] { viewport()->update(); }),
+        connect(horizontalHeader(), &QHeaderView::sectionResized, this,
+                [this](int logical, int, int newSize) {
+                    if (m_syncing || m_model->Changing())
+                        return;
+                    if (TColumn* column = VisibleColumn(logical))
+                        column->m_width =
+                            std::max(1, newSize - (m_options.testFlag(dgColLines) ? 1 : 0));
+                }),
+        connect(qApp, &QApplication::focusChanged, this,
+                [this](QWidget* old, QWidget* now) { focusChanged(old, now); }),
+    };
     setOptions(dgEditing | dgTitles | dgIndicator | dgColumnResize | dgColLines | dgRowLines |
                dgTabs | dgConfirmDelete | dgCancelOnExit);
     setColor(Qt::white);
+    m_built = true;
 }
 
 TDBGrid::~TDBGrid() {
-    for (const auto& c : m_sourceConnections)
+    m_built = false;
+    for (const auto& c : m_ownConnections)
         disconnect(c);
+}
+
+bool TDBGrid::event(QEvent* event) {
+    // Rows held back during a run of removals go before the grid handles
+    // anything (input, focus, layout).
+    if (m_built)
+        m_model->CatchUp();
+    return QTableView::event(event);
+}
+
+bool TDBGrid::viewportEvent(QEvent* event) {
+    // ... and before it paints or takes a click.
+    if (m_built)
+        m_model->CatchUp();
+    return QTableView::viewportEvent(event);
 }
 
 data::TDataSet* TDBGrid::DataSet() const {
-    return m_dataSource ? m_dataSource->DataSet() : nullptr;
+    return m_link.DataSet();
 }
 
 void TDBGrid::setDataSource(data::TDataSource* source) {
-    for (const auto& c : m_sourceConnections)
-        disconnect(c);
-    m_sourceConnections.clear();
-    m_dataSource = source;
-    if (source) {
-        m_sourceConnections.push_back(connect(source, &data::TDataSource::DataChange, this,
-                                              [this](data::TField* f) { dataChange(f); }));
-        m_sourceConnections.push_back(
-            connect(source, &data::TDataSource::StateChange, this, [this] { stateChange(); }));
-        m_sourceConnections.push_back(
-            connect(source, &data::TDataSource::ViewChange, this, [this] { viewChange(); }));
-        m_sourceConnections.push_back(
-            connect(source, &data::TDataSource::UpdateData, this, [this] { updateData(); }));
-    }
+    // The model follows the source first: the grid's handlers see its rows.
+    m_model->setDataSource(source);
+    m_link.setDataSource(source);
     columnsChanged();
     viewChange();
+}
+
+bool TDBGrid::DefaultDrawing() const {
+    return m_delegate->DefaultDrawing();
+}
+
+void TDBGrid::setDefaultDrawing(bool value) {
+    m_delegate->setDefaultDrawing(value);
+}
+
+QColor TDBGrid::GridLineColor() {
+    return DBGridDelegate::GridLineColor();
 }
 
 void TDBGrid::setOptions(TDBGridOptions options) {
@@ -434,6 +247,8 @@ void TDBGrid::applyOptions() {
     horizontalHeader()->setSectionResizeMode(resize ? QHeaderView::Interactive
                                                     : QHeaderView::Fixed);
     horizontalHeader()->setSectionsMovable(false);
+    m_delegate->setLines(m_options.testFlag(dgColLines), m_options.testFlag(dgRowLines));
+    m_model->setEditing(m_options.testFlag(dgEditing));
     setSelectionBehavior(m_options.testFlag(dgRowSelect) ? QAbstractItemView::SelectRows
                                                          : QAbstractItemView::SelectItems);
     if (m_options.testFlag(dgEditing))
@@ -504,7 +319,12 @@ QRect TDBGrid::CellRect(int row, int dataCol) const {
 void TDBGrid::columnsChanged() {
     const bool wasSyncing = m_syncing;
     m_syncing = true;
-    m_model->resetColumns(VisibleColumnCount());
+    std::vector<TColumn*> visible;
+    for (const auto& c : m_columns) {
+        if (c->Visible())
+            visible.push_back(c.get());
+    }
+    m_model->setColumns(std::move(visible));
     m_syncing = wasSyncing;
     applyGeometry();
     syncCurrentFromDataSet();
@@ -535,60 +355,10 @@ void TDBGrid::applyGeometry() {
 // ---- following the data source --------------------------------------------------
 
 void TDBGrid::syncRows() {
-    data::TDataSet* ds = DataSet();
-    const int rows = isOpen(ds) ? std::max(1, ds->ViewRowCount()) : 1;
-    const int shown = m_model->rowCount();
-    if (rows < shown && m_removalsThisTurn > 0) {
-        // Qt's item views pay for every removal of rows with a pass over all
-        // rows, so a loop deleting record after record would cost the square
-        // of the rows. After the first removal in one go, the rows that left
-        // the view go at once when control returns to the event loop or the
-        // grid receives its next event (painting and input included); until
-        // then the rows past the view's end show nothing.
-        m_rowsPending = true;
-        queueTurnEnd();
-        return;
-    }
-    m_rowsPending = false;
-    if (rows == shown)
-        return;
-    if (rows < shown) {
-        ++m_removalsThisTurn;
-        queueTurnEnd();
-    }
     const bool wasSyncing = m_syncing;
     m_syncing = true;
-    m_model->setRows(rows);
+    m_model->SyncRows();
     m_syncing = wasSyncing;
-}
-
-void TDBGrid::queueTurnEnd() {
-    if (m_turnEndQueued)
-        return;
-    m_turnEndQueued = true;
-    QTimer::singleShot(0, this, [this] { endOfTurn(); });
-}
-
-void TDBGrid::endOfTurn() {
-    m_turnEndQueued = false;
-    m_removalsThisTurn = 0;
-    if (!m_rowsPending)
-        return;
-    syncRows();
-    syncCurrentFromDataSet();
-    viewport()->update();
-}
-
-bool TDBGrid::event(QEvent* event) {
-    if (m_removalsThisTurn > 0)
-        endOfTurn();
-    return QTableView::event(event);
-}
-
-bool TDBGrid::viewportEvent(QEvent* event) {
-    if (m_removalsThisTurn > 0)
-        endOfTurn();
-    return QTableView::viewportEvent(event);
 }
 
 void TDBGrid::syncCurrentFromDataSet() {
@@ -646,11 +416,11 @@ void TDBGrid::viewChange() {
 void TDBGrid::updateData() {
     // Post asks for pending text: the open cell editor's goes into its field.
     if (m_editor && m_editorIndex.isValid())
-        m_delegate->writeField(m_editor, m_editorIndex);
+        m_delegate->WriteField(m_editor, m_editorIndex);
 }
 
 void TDBGrid::currentRowChangedByView(const QModelIndex& current) {
-    if (m_syncing || !current.isValid())
+    if (m_syncing || m_model->Changing() || !current.isValid())
         return;
     m_moveFailed = false;
     try {
@@ -701,73 +471,6 @@ bool TDBGrid::isCellSelected(int row, int dataCol) const {
         return false;
     const bool focused = hasFocus() || (m_editor && m_editor->hasFocus());
     return focused || m_options.testFlag(dgAlwaysShowSelection);
-}
-
-void TDBGrid::paintCell(QPainter* painter, const QRect& sectionRect, int row, int dataCol) {
-    TColumn* column = VisibleColumn(dataCol);
-    if (!column)
-        return;
-    QRect cell = sectionRect;
-    painter->save();
-    if (m_options.testFlag(dgColLines) || m_options.testFlag(dgRowLines)) {
-        painter->setPen(GridLineColor());
-        if (m_options.testFlag(dgColLines)) {
-            painter->drawLine(cell.topRight(), cell.bottomRight());
-            cell.setRight(cell.right() - 1);
-        }
-        if (m_options.testFlag(dgRowLines)) {
-            painter->drawLine(sectionRect.bottomLeft(), sectionRect.bottomRight());
-            cell.setBottom(cell.bottom() - 1);
-        }
-    }
-
-    const bool selected = isCellSelected(row, dataCol);
-    const QPalette& pal = palette();
-    const QColor brush =
-        selected ? pal.color(QPalette::Active, QPalette::Highlight) : column->Color();
-    const QColor textColor =
-        selected ? pal.color(QPalette::Active, QPalette::HighlightedText) : column->FontColor();
-    const QFont font = column->Font();
-
-    data::TDataSet* ds = DataSet();
-    std::optional<data::TDataSet::ActiveRowScope> scope;
-    const bool hasRow = isOpen(ds) && row < ds->ViewRowCount();
-    if (hasRow)
-        scope.emplace(*ds, row);
-
-    painter->setFont(font);
-    painter->setPen(textColor);
-    painter->setBrush(brush);
-    painter->setBackground(brush);
-
-    if (m_defaultDrawing) {
-        painter->fillRect(cell, brush);
-        data::TField* field = hasRow ? column->Field() : nullptr;
-        const QString text = field ? field->DisplayText() : QString();
-        if (!text.isEmpty()) {
-            const QFontMetrics fm(font);
-            const int width = fm.horizontalAdvance(text);
-            int x = cell.left() + 2;
-            const Qt::Alignment align = column->Alignment();
-            if (align & Qt::AlignRight)
-                x = cell.left() + cell.width() - width - 3;
-            else if (align & Qt::AlignHCenter)
-                x = cell.left() + (cell.width() - width) / 2;
-            painter->save();
-            painter->setClipRect(cell, Qt::IntersectClip);
-            painter->drawText(QPoint(x, cell.top() + 2 + fm.ascent()), text);
-            painter->restore();
-        }
-    }
-
-    if (OnDrawColumnCell) {
-        try {
-            OnDrawColumnCell(*painter, cell, dataCol, *column, selected);
-        } catch (...) {
-            showLater(std::current_exception());
-        }
-    }
-    painter->restore();
 }
 
 // ---- editing ----------------------------------------------------------------------
@@ -840,76 +543,92 @@ bool TDBGrid::editorKeyPress(QWidget* editor, QKeyEvent* event) {
     return false;
 }
 
-void TDBGrid::keyPressEvent(QKeyEvent* event) {
-    data::TDataSet* ds = DataSet();
+bool TDBGrid::keyPressHook(QKeyEvent* event) {
+    if (event->text().isEmpty())
+        return false;
+    QChar ch = event->text().front();
+    if (event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter)
+        ch = QLatin1Char('\r');
+    const QChar original = ch;
+    if (!runKeyPress(ch))
+        return true;
+    if (ch == original)
+        return false;
+    // The handler changed the character: go on with the new one.
+    QKeyEvent changed(QEvent::KeyPress, 0, event->modifiers(), QString(ch));
+    const bool wasForwarding = m_forwardingKey;
+    m_forwardingKey = true;
+    QTableView::keyPressEvent(&changed);
+    m_forwardingKey = wasForwarding;
+    return true;
+}
+
+void TDBGrid::deleteAsked(data::TDataSet& ds) {
+    if (ds.RecordCount() > 0 && ds.CanModify() &&
+        (!m_options.testFlag(dgConfirmDelete) ||
+         MessageDlg(QStringLiteral("Delete record?"), TMsgDlgType::mtConfirmation,
+                    mbOK | mbCancel) == mrOk)) {
+        closeOpenEditor();
+        ds.Delete();
+    }
+}
+
+void TDBGrid::insertRecord(data::TDataSet& ds) {
+    commitOpenEditor();
+    closeOpenEditor();
+    ds.Insert();
+}
+
+bool TDBGrid::recordKey(QKeyEvent* event, data::TDataSet& ds) {
     const int key = event->key();
     const Qt::KeyboardModifiers mods = event->modifiers();
+    const bool editing = m_options.testFlag(dgEditing) && ds.CanModify();
+    const bool enter = key == Qt::Key_Return || key == Qt::Key_Enter;
+    if (key == Qt::Key_Delete && (mods & Qt::ControlModifier)) {
+        deleteAsked(ds);
+        return true;
+    }
+    if (key == Qt::Key_Insert && !(mods & (Qt::ControlModifier | Qt::ShiftModifier)) && editing) {
+        insertRecord(ds);
+        return true;
+    }
+    if (key == Qt::Key_Escape) {
+        if (ds.State() == TDataSetState::dsInsert || ds.State() == TDataSetState::dsEdit)
+            ds.Cancel();
+        return true;
+    }
+    if (enter && editing) {
+        // Enter opens the current cell's editor.
+        if (!m_editor && currentIndex().isValid())
+            edit(currentIndex(), QAbstractItemView::EditKeyPressed, event);
+        return true;
+    }
+    const int rows = ds.ViewRowCount();
+    if (key == Qt::Key_Down && !(mods & Qt::ControlModifier) && rows > 0 &&
+        ds.CurrentViewRow() == rows - 1) {
+        if (editing)
+            downFromLastRow();
+        return true;
+    }
+    return false;
+}
+
+void TDBGrid::keyPressEvent(QKeyEvent* event) {
     try {
-        if (!event->text().isEmpty()) {
-            QChar ch = event->text().front();
-            if (key == Qt::Key_Return || key == Qt::Key_Enter)
-                ch = QLatin1Char('\r');
-            const QChar original = ch;
-            if (!runKeyPress(ch)) {
-                event->accept();
-                return;
-            }
-            if (ch != original) {
-                // The handler changed the character: go on with the new one.
-                QKeyEvent changed(QEvent::KeyPress, 0, mods, QString(ch));
-                const bool wasForwarding = m_forwardingKey;
-                m_forwardingKey = true;
-                QTableView::keyPressEvent(&changed);
-                m_forwardingKey = wasForwarding;
-                event->accept();
-                return;
-            }
+        if (keyPressHook(event)) {
+            event->accept();
+            return;
         }
+        data::TDataSet* ds = DataSet();
         if (!isOpen(ds)) {
             QTableView::keyPressEvent(event);
             return;
         }
-        const bool editing = m_options.testFlag(dgEditing) && ds->CanModify();
-        const int current = ds->CurrentViewRow();
-        const int rows = ds->ViewRowCount();
-        if (key == Qt::Key_Delete && (mods & Qt::ControlModifier)) {
-            if (ds->RecordCount() > 0 && ds->CanModify() &&
-                (!m_options.testFlag(dgConfirmDelete) ||
-                 MessageDlg(QStringLiteral("Delete record?"), TMsgDlgType::mtConfirmation,
-                            mbOK | mbCancel) == mrOk)) {
-                closeOpenEditor();
-                ds->Delete();
-            }
+        if (recordKey(event, *ds)) {
             event->accept();
             return;
         }
-        if (key == Qt::Key_Insert && !(mods & (Qt::ControlModifier | Qt::ShiftModifier)) &&
-            editing) {
-            commitOpenEditor();
-            closeOpenEditor();
-            ds->Insert();
-            event->accept();
-            return;
-        }
-        if (key == Qt::Key_Escape) {
-            if (ds->State() == TDataSetState::dsInsert || ds->State() == TDataSetState::dsEdit)
-                ds->Cancel();
-            event->accept();
-            return;
-        }
-        if ((key == Qt::Key_Return || key == Qt::Key_Enter) && editing) {
-            if (!m_editor && currentIndex().isValid())
-                edit(currentIndex(), QAbstractItemView::EditKeyPressed, event);
-            event->accept();
-            return;
-        }
-        if (key == Qt::Key_Down && !(mods & Qt::ControlModifier) && rows > 0 &&
-            current == rows - 1) {
-            if (editing)
-                downFromLastRow();
-            event->accept();
-            return;
-        }
+        // Moves and typing that opens the editor: the view's own keys.
         m_forwardingKey = !event->text().isEmpty();
         QTableView::keyPressEvent(event);
         m_forwardingKey = false;

@@ -12,6 +12,7 @@
 // being painted (TDataSet::ActiveRowScope).
 
 #include "platform/data/DataSource.h"
+#include "platform/widgets/DataSourceLink.h"
 
 #include <QColor>
 #include <QFlags>
@@ -115,7 +116,7 @@ public:
     explicit TDBGrid(QWidget* parent = nullptr);
     ~TDBGrid() override;
 
-    data::TDataSource* DataSource() const { return m_dataSource; }
+    data::TDataSource* DataSource() const { return m_link.DataSource(); }
     void setDataSource(data::TDataSource* source);
     data::TDataSet* DataSet() const;
 
@@ -135,8 +136,8 @@ public:
     void setTitleFont(const QFont& font);
 
     // Whether the grid draws each cell before OnDrawColumnCell.
-    bool DefaultDrawing() const { return m_defaultDrawing; }
-    void setDefaultDrawing(bool value) { m_defaultDrawing = value; }
+    bool DefaultDrawing() const;
+    void setDefaultDrawing(bool value);
 
     // Opened by a right click, after the clicked row has become current.
     QMenu* PopupMenu() const { return m_popupMenu; }
@@ -171,7 +172,7 @@ public:
     void keyboardSearch(const QString&) override {}
 
     // Colours of the painting (the grid lines are silver).
-    static QColor GridLineColor() { return QColor(192, 192, 192); }
+    static QColor GridLineColor();
 
 protected:
     bool event(QEvent* event) override;
@@ -189,8 +190,6 @@ protected:
 
 private:
     friend class TColumn;
-    friend class DBGridModel;
-    friend class DBGridDelegate;
 
     void columnsChanged();
     void applyOptions();
@@ -200,8 +199,6 @@ private:
     void viewChange();
     void updateData();
     void syncRows();
-    void queueTurnEnd();
-    void endOfTurn();
     void syncCurrentFromDataSet();
     void currentRowChangedByView(const QModelIndex& current);
     // Moves the dataset to the record shown at a view row, settling a pending
@@ -209,36 +206,39 @@ private:
     void moveToViewRow(int row);
     void focusChanged(QWidget* old, QWidget* now);
     bool runKeyPress(QChar& key);
+    // Steps of a key pressed on the grid. The typed character goes through
+    // OnKeyPress first: true when it was swallowed or replaced (and the new
+    // one handled).
+    bool keyPressHook(QKeyEvent* event);
+    // The keys that act on the record (Ctrl+Del, Ins, Esc, Enter, Down from
+    // the last row); true when the key was one of them.
+    bool recordKey(QKeyEvent* event, data::TDataSet& ds);
+    void deleteAsked(data::TDataSet& ds);
+    void insertRecord(data::TDataSet& ds);
     bool editorKeyPress(QWidget* editor, QKeyEvent* event);
     bool isCellSelected(int row, int dataCol) const;
-    void paintCell(QPainter* painter, const QRect& sectionRect, int row, int dataCol);
     void commitOpenEditor();
     void closeOpenEditor();
     void tabMove(bool forward);
     void downFromLastRow();
 
-    // Rows removed since the grid last returned to the event loop or
-    // received an event, and whether a further removal waits (declared first:
-    // the grid receives events while its members are being built).
-    int m_removalsThisTurn = 0;
-    bool m_rowsPending = false;
-    bool m_turnEndQueued = false;
-    QPointer<data::TDataSource> m_dataSource;
+    // Set once the grid is built: it receives events while its members are.
+    bool m_built = false;
     std::vector<std::unique_ptr<TColumn>> m_columns;
     TDBGridOptions m_options;
     QColor m_color = Qt::white;
     std::optional<QFont> m_titleFont;
-    bool m_defaultDrawing = true;
     QPointer<QMenu> m_popupMenu;
     class DBGridModel* m_model;
     class DBGridDelegate* m_delegate;
+    DataSourceLink m_link;
     QPointer<QWidget> m_editor;
     QPersistentModelIndex m_editorIndex;
     bool m_syncing = false;
     bool m_forwardingKey = false;
     bool m_moveFailed = false;
     bool m_pressedOnCurrent = false;
-    std::vector<QMetaObject::Connection> m_sourceConnections;
+    std::vector<QMetaObject::Connection> m_ownConnections;
 };
 
 } // namespace widgets

@@ -49,6 +49,10 @@ RunResult runProgram(const ZeltFixture& zelt, const QString& scenario) {
     }
     r.exitCode = p.exitStatus() == QProcess::NormalExit ? p.exitCode() : -2;
     const QString err = QString::fromUtf8(p.readAllStandardError());
+    // A sanitizer's report or a crash of the program shows with the failing check.
+    if (err.contains(QLatin1String("runtime error")) || err.contains(QLatin1String("Sanitizer")) ||
+        (r.exitCode != 0 && r.exitCode != 1))
+        qWarning().noquote() << "program ended with" << r.exitCode << "\n" << err;
     for (const QString& line : err.split(QLatin1Char('\n'), Qt::SkipEmptyParts)) {
         r.lines << line;
         if (line.startsWith(QLatin1String("BOX ")))

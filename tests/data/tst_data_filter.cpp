@@ -153,6 +153,30 @@ private slots:
         QCOMPARE(T->RecNo(), 1);
     }
 
+    // With filtering off the text is only kept, yet the pending record is
+    // settled first all the same, and the cursor stays where it is.
+    void filterTextWithFilteringOffSettlesPending() {
+        auto* T = t->Table1;
+        T->setFiltered(false);
+        T->setRecNo(3);
+        T->Edit();
+        t->Table1U_ras->setAsFloat(99);
+        T->setFilter(QStringLiteral("I_opory >40"));
+        QCOMPARE(T->State(), TDataSetState::dsBrowse);
+        QCOMPARE(T->RecNo(), 3);
+        data::TTable::FlushAll();
+        fixtures::OtherProgram other(db->tablePath(QStringLiteral("base_zelt.db")));
+        QCOMPARE(
+            other.scalar(QStringLiteral("SELECT U_ras FROM records WHERE Kilometr = 3")).toDouble(),
+            99.0);
+
+        T->Append();
+        T->setFilter(QString()); // an untouched new record is dropped
+        QCOMPARE(T->State(), TDataSetState::dsBrowse);
+        QCOMPARE(T->RecordCount(), 4);
+        QCOMPARE(db->rowCount(QStringLiteral("base_zelt.db")), 6);
+    }
+
     void recordNumbersRunWithoutGaps() {
         auto* T = t->Table1;
         T->setFilter(QStringLiteral("I_opory >40"));

@@ -18,6 +18,23 @@ using fixtures::Support;
 using testing::errorOf;
 using testing::viewKms;
 
+namespace {
+
+// A support table that notes how many rows its view still holds each time it
+// reads a section's rows from storage.
+class LoadWatchingTable : public data::TTable {
+public:
+    std::vector<int> rowsHeldAtLoad;
+
+protected:
+    std::vector<Record> InternalLoad() override {
+        rowsHeldAtLoad.push_back(ViewRowCount());
+        return TTable::InternalLoad();
+    }
+};
+
+} // namespace
+
 class TstDataNavigation : public QObject {
     Q_OBJECT
 
@@ -56,6 +73,30 @@ private slots:
         QVERIFY(t->Table1->IsEmpty());
         QVERIFY(t->Table1->Eof() && t->Table1->Bof());
         QVERIFY(t->Table1Kilometr->IsNull());
+    }
+
+    // A new section is read only once the old section's rows are gone.
+    void sectionChangeFreesOldRowsBeforeLoading() {
+        LoadWatchingTable detail;
+        detail.setDatabaseName(db->alias());
+        detail.setTableName(QStringLiteral("base_zelt.db"));
+        detail.setIndexName(QStringLiteral("i_line"));
+        detail.setMasterSource(t->DataSource2);
+        detail.setMasterFields(QStringLiteral("N_line"));
+        detail.Open();
+        QCOMPARE(detail.RecordCount(), 3);
+
+        detail.rowsHeldAtLoad.clear();
+        t->Table2->Next();
+        QCOMPARE(detail.rowsHeldAtLoad, (std::vector<int>{0}));
+        QCOMPARE(viewKms(detail), (QList<double>{5.5}));
+        // Back to the first section, and filter changes, which read the rows again.
+        t->Table2->First();
+        detail.setFilter(QStringLiteral("Kilometr>0"));
+        detail.setFiltered(true);
+        detail.setFilter(QStringLiteral("Kilometr>1"));
+        QCOMPARE(detail.rowsHeldAtLoad, (std::vector<int>{0, 0, 0, 0}));
+        QCOMPARE(viewKms(detail), (QList<double>{2.0, 3.0}));
     }
 
     void navigationStaysAtTheEnds() {

@@ -3,8 +3,10 @@
 
 #include "platform/data/DataSet.h"
 #include "platform/data/Table.h"
+#include "platform/engine/Table.h"
 #include "platform/rtl/Exceptions.h"
 #include "platform/rtl/FloatMath.h"
+#include "platform/widgets/Application.h"
 #include "platform/widgets/MessageDlg.h"
 #include "register/Calculation.h"
 #include "tests/fixtures/SupportTables.h"
@@ -97,6 +99,7 @@ private slots:
     void failures_data();
     void failures();
     void calculatesWholeSectionUnderFilter();
+    void keepsTheFilterWhenAStoreIsRefused();
 };
 
 void TestCalculation::roundToDecimals_data()
@@ -295,6 +298,45 @@ void TestCalculation::calculatesWholeSectionUnderFilter()
     QCOMPARE(s.t->Table1->Filter(), QStringLiteral("I_opory >40"));
     QCOMPARE(s.t->Table1I->Value(), key);
     QCOMPARE(s.t->Table1->DisableCount(), 0);
+}
+
+void TestCalculation::keepsTheFilterWhenAStoreIsRefused()
+{
+    Section s({{12.000, 10.0, 200}, {12.060, kNone, 200}, {12.120, 12.35, 200}, {12.180, kNone, 150},
+               {12.240, 4.0, 200}});
+    s.calculate();
+    // A new measurement at the last support changes the 4th and 5th on the
+    // next run; the over-limit filter shows supports 1..4.
+    s.t->Table1->setRecNo(5);
+    s.t->Table1->Edit();
+    s.t->Table1U_izmer->setAsFloat(2.0);
+    s.t->Table1->Post();
+    s.t->Table1->setFilter(QStringLiteral("I_opory >40"));
+    QCOMPARE(s.t->Table1->RecordCount(), 4);
+    const auto before = s.stored();
+
+    // Another program holds the table's write lock.
+    fixtures::OtherProgram other(s.db.tablePath(QStringLiteral("base_zelt.db")));
+    QVERIFY2(other.exec(QStringLiteral("BEGIN IMMEDIATE")) >= 0, qPrintable(other.lastError()));
+    const int savedTimeout = deskdb::Table::busyTimeout();
+    deskdb::Table::setBusyTimeout(20);
+
+    widgets::MessageBoxRecorder boxes;
+    widgets::Guarded([&] { s.calculate(); })();
+    deskdb::Table::setBusyTimeout(savedTimeout);
+
+    QCOMPARE(boxes.count(), 1);
+    QVERIFY2(boxes.last().text.contains(QStringLiteral("busy")), qPrintable(boxes.last().text));
+    QCOMPARE(boxes.last().icon, widgets::MessageIcon::Stop);
+    // The same filter is in force as before the run, and nothing is left pending.
+    QVERIFY(s.t->Table1->Filtered());
+    QCOMPARE(s.t->Table1->Filter(), QStringLiteral("I_opory >40"));
+    QCOMPARE(s.t->Table1->RecordCount(), 4);
+    QCOMPARE(s.t->Table1->State(), data::TDataSetState::dsBrowse);
+    QCOMPARE(s.t->Table1->DisableCount(), 0);
+
+    QVERIFY(other.exec(QStringLiteral("COMMIT")) >= 0);
+    QCOMPARE(s.stored(), before);
 }
 
 QTEST_MAIN(TestCalculation)

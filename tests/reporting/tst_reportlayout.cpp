@@ -48,7 +48,7 @@ private slots:
     void printEventSeesCurrentRecordAndOnlyNonEmptyTexts();
     void autoSizeAndAlignToBand();
     void systemData();
-    void eventsAreProcessedBetweenRows();
+    void rowHookSeesEveryRowAndTheRunHandlesNoEvents();
     void runStopsWhenAskedAndCursorEndsOnLastRecord();
 };
 
@@ -109,7 +109,7 @@ void TestReportLayout::bandsFollowEachOtherAndFooterSitsAtBottom() {
     }
     // Items are placed relative to their band.
     const PlacedBand* firstRow = pages[0].bands(TQRBandType::rbDetail).front();
-    const PlacedItem* cell2 = firstRow->item("Cell2");
+    const std::optional<PlacedItem> cell2 = firstRow->item("Cell2");
     QCOMPARE(cell2->kind, PlacedItem::Kind::Shape);
     QVERIFY(qAbs(cell2->Rect.left() - (12.7 + 30)) < 1e-9);
     QVERIFY(qAbs(cell2->Rect.top() - firstRow->Rect.top()) < 1e-9);
@@ -143,7 +143,7 @@ void TestReportLayout::emptyData() {
     QCOMPARE(kinds, (Kinds{rbPageHeader, rbTitle, rbDetail, rbPageFooter}));
     const PlacedBand* row = pages[0].bands(rbDetail).front();
     QVERIFY(row->item("Cell1") && row->item("Cell3")); // the frame is there
-    for (const PlacedItem& i : row->Items)
+    for (const PlacedItem& i : row->Items())
         QVERIFY(i.Text.isEmpty());
     QCOMPARE(printEvents, 0);
     QCOMPARE(pages[0].bands(rbPageFooter).front()->item("PageNo")->Text, QStringLiteral("1"));
@@ -223,7 +223,7 @@ void TestReportLayout::autoSizeAndAlignToBand() {
     r.caption->setCaption(QStringLiteral("A short line\r\na considerably longer second line\rend"));
     const auto pages = r.report.Prepare();
     const PlacedBand* title = pages[0].bands(TQRBandType::rbTitle).front();
-    const PlacedItem* caption = title->item("Caption");
+    const std::optional<PlacedItem> caption = title->item("Caption");
     QCOMPARE(caption->Text, QStringLiteral("A short line\na considerably longer second line\nend"));
     const double widest =
         TextExtent(caption->Font, QStringLiteral("a considerably longer second line")).width();
@@ -236,14 +236,16 @@ void TestReportLayout::autoSizeAndAlignToBand() {
 
     // Right-aligned and sized: the right edge stays; left-aligned: the left edge.
     const PlacedBand* header = pages[0].bands(TQRBandType::rbPageHeader).front();
-    const PlacedItem* date = header->item("Date");
+    const std::optional<PlacedItem> date = header->item("Date");
     QVERIFY(qAbs(date->Rect.right() - (12.7 + 183.36)) < 1e-9);
     QVERIFY(qAbs(date->Rect.width() - TextExtent(date->Font, date->Text).width()) < 1e-9);
-    const PlacedItem* pageNo = pages[0].bands(TQRBandType::rbPageFooter).front()->item("PageNo");
+    const std::optional<PlacedItem> pageNo =
+        pages[0].bands(TQRBandType::rbPageFooter).front()->item("PageNo");
     QVERIFY(qAbs(pageNo->Rect.left() - (12.7 + 86.78)) < 1e-9);
     QVERIFY(pageNo->Rect.width() < 5);
     // A fixed-size item keeps its box.
-    const PlacedItem* field = pages[0].bands(TQRBandType::rbDetail).front()->item("Field2");
+    const std::optional<PlacedItem> field =
+        pages[0].bands(TQRBandType::rbDetail).front()->item("Field2");
     QCOMPARE(field->Rect.width(), 28.9);
     QVERIFY(field->WordWrap);
 }
@@ -264,21 +266,27 @@ void TestReportLayout::systemData() {
     }
 }
 
-void TestReportLayout::eventsAreProcessedBetweenRows() {
+void TestReportLayout::rowHookSeesEveryRowAndTheRunHandlesNoEvents() {
     ListSource data = ListSource::numbered(5);
     ListingReport r(&data);
-    // Something waiting in the event queue runs during the run, right after the
-    // first row, and sees the cursor already moved on.
-    int rowSeen = -1;
-    QTimer::singleShot(0, [&] { rowSeen = data.pos; });
+    // Keeping the program answering is the caller's business, from the hook:
+    // the run itself leaves waiting events waiting.
+    bool handled = false;
+    QTimer::singleShot(0, [&] { handled = true; });
     std::vector<int> rowsWhenHookCalled;
+    std::vector<int> cursorWhenHookCalled;
     r.report.Run([](LayoutPage&&) { return true; },
                  [&](int rows) {
                      rowsWhenHookCalled.push_back(rows);
+                     cursorWhenHookCalled.push_back(data.pos);
                      return true;
                  });
-    QCOMPARE(rowSeen, 1);
+    QVERIFY(!handled);
     QCOMPARE(rowsWhenHookCalled, (std::vector<int>{1, 2, 3, 4, 5}));
+    // The hook runs once the cursor has moved on.
+    QCOMPARE(cursorWhenHookCalled, (std::vector<int>{1, 2, 3, 4, 4}));
+    QCoreApplication::processEvents();
+    QVERIFY(handled);
 }
 
 void TestReportLayout::runStopsWhenAskedAndCursorEndsOnLastRecord() {

@@ -75,6 +75,7 @@ void TestReportPreview::windowNavigationAndClosing() {
         QCOMPARE(label->text(), QStringLiteral("Page 1 of 3"));
 
         p->activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(p));
         QTest::keyClick(p, Qt::Key_PageDown);
         QCOMPARE(p->CurrentPage(), 2);
         QTest::keyClick(p, Qt::Key_End, Qt::ControlModifier);

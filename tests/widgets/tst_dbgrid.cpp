@@ -478,8 +478,8 @@ void TestDBGrid::rowsCatchUpAfterDeletionsInOneGo_data() {
 void TestDBGrid::rowsCatchUpAfterDeletionsInOneGo() {
     QFETCH(QString, then);
     std::vector<Row> rows;
-    for (int i = 0; i < 40; ++i)
-        rows.push_back({0.1 * i, i + 1, 10.0});
+    for (int i = 0; i < 300; ++i)
+        rows.push_back({0.01 * i, i + 1, 10.0});
     Tables tables(rows);
     data::TTable* t1 = tables.t->Table1;
     TDBGrid grid;
@@ -489,7 +489,7 @@ void TestDBGrid::rowsCatchUpAfterDeletionsInOneGo() {
     grid.setFocus();
 
     t1->setRecNo(3);
-    for (int i = 0; i < 35; ++i)
+    for (int i = 0; i < 295; ++i)
         t1->Delete();
     QCOMPARE(t1->RecordCount(), 5);
     // The grid's current row follows every deletion.
@@ -506,8 +506,8 @@ void TestDBGrid::rowsCatchUpAfterDeletionsInOneGo() {
         QTRY_COMPARE(grid.model()->rowCount(), 5);
     }
     QCOMPARE(grid.currentIndex().row(), t1->RecNo() - 1);
-    QCOMPARE(grid.model()->index(2, 0).data().toString(), QString("38"));
-    QCOMPARE(grid.model()->index(4, 0).data().toString(), QString("40"));
+    QCOMPARE(grid.model()->index(2, 0).data().toString(), QString("298"));
+    QCOMPARE(grid.model()->index(4, 0).data().toString(), QString("300"));
 }
 
 // ---- the section grid --------------------------------------------------------------

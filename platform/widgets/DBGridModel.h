@@ -1,0 +1,82 @@
+#pragma once
+// DBGridModel: the rows and columns of a data-aware grid over a data source
+// and a list of columns.
+//
+// - One row per record of the dataset's view; an empty view, a closed dataset
+//   or no data source still has one (empty) row.
+// - The row count is kept and changed only on the data source's signals, so
+//   the model stays consistent while the dataset's controls are disabled. A
+//   view change (rows inserted, removed, reordered, filtered) adds or removes
+//   rows at the end and reports every cell changed; a field change reports
+//   the current record's row changed.
+// - Texts come from the columns' field objects read at the row's record:
+//   DisplayRole the field's display text, EditRole its edit text. Font,
+//   colours and alignment come from the column.
+
+#include "platform/widgets/DataSourceLink.h"
+
+#include <QAbstractTableModel>
+
+#include <vector>
+
+namespace widgets {
+
+class TColumn;
+
+class DBGridModel : public QAbstractTableModel {
+    Q_OBJECT
+public:
+    explicit DBGridModel(QObject* parent = nullptr);
+    ~DBGridModel() override;
+
+    data::TDataSource* DataSource() const { return m_link.DataSource(); }
+    void setDataSource(data::TDataSource* source);
+    data::TDataSet* DataSet() const { return m_link.DataSet(); }
+
+    // The columns shown, left to right; they stay owned by the caller.
+    void setColumns(std::vector<TColumn*> columns);
+    TColumn* Column(int column) const;
+
+    // Whether cells of fields that can be changed are editable.
+    void setEditing(bool editing) { m_editing = editing; }
+
+    // Whether rows or columns are being inserted, removed or reset: a view
+    // reacting to its own selection then knows the user moved nothing.
+    bool Changing() const { return m_changing > 0; }
+
+    int rowCount(const QModelIndex& parent = {}) const override;
+    int columnCount(const QModelIndex& parent = {}) const override;
+    QVariant data(const QModelIndex& index, int role) const override;
+    QVariant headerData(int section, Qt::Orientation orientation, int role) const override;
+    Qt::ItemFlags flags(const QModelIndex& index) const override;
+
+    // The field's text of a cell: the display text, or the edit text.
+    QString CellText(int row, int column, bool editText) const;
+    // A column's title changed.
+    void HeaderChanged();
+    // Adjusts the rows to the dataset's view now. Of many removals in one go
+    // (before control returns to the event loop), the first few are reported
+    // at once; the rest follow together at CatchUp().
+    void SyncRows();
+    // Reports the rows held back by SyncRows; the next removal is reported
+    // at once again. Called when control returns to the event loop, and by
+    // the view before it paints or handles input.
+    void CatchUp();
+
+private:
+    void dataChange(data::TField* field);
+    void viewChange();
+    void allCellsChanged();
+    void queueCatchUp();
+
+    DataSourceLink m_link;
+    std::vector<TColumn*> m_columns;
+    int m_rows = 1;
+    int m_changing = 0;
+    bool m_editing = false;
+    int m_removalsThisTurn = 0;
+    bool m_rowsPending = false;
+    bool m_catchUpQueued = false;
+};
+
+} // namespace widgets
