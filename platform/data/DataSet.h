@@ -192,6 +192,10 @@ protected:
 
     // Reloads the view from storage (keeps the filter) and moves to the first record.
     void ReloadView();
+    // The filter expression in force (filtering on, a text set); nullptr
+    // otherwise. Storage may narrow what it loads by it; the view applies it
+    // whole again.
+    const FilterExpression* ActiveFilter() const { return m_filtered ? m_filter.get() : nullptr; }
     // Throws EDatabaseError "<Name>: <text>".
     [[noreturn]] void DatabaseError(const QString& text) const;
     void CheckActive() const;

@@ -540,9 +540,8 @@ void TestSectionList::question() {
 
 void TestSectionList::deleteUnderOverLimitFilter() {
     // The over-limit filter in force, with its check mark.
-    supports()->setFilter(QStringLiteral("I_opory >40"));
-    supports()->setFiltered(true);
-    m_form->N14->setChecked(true);
+    m_form->N14->trigger();
+    QVERIFY(m_form->N14->isChecked());
     QCOMPARE(m_form->DBGrid1->model()->rowCount(), 2);
 
     // The support view after each of its changes that the bound controls
