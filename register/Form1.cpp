@@ -8,6 +8,7 @@
 #include "platform/widgets/TDBGrid.h"
 #include "dialog/Form2.h"
 #include "register/Calculation.h"
+#include "register/SectionList.h"
 #include "register/Fill.h"
 #include "register/Filters.h"
 #include "register/GridPainting.h"
@@ -209,9 +210,19 @@ void TForm1::bindEvents() {
     bind(N12, &TForm1::N12Click);
     DBGrid1->OnDblClick = [this] { DBGrid1DblClick(); };
     DBGrid1->OnKeyPress = [this](QChar& key) { DBGrid1KeyPress(key); };
+    bindSectionListEvents();
     bindFillAndClearEvents();
     bindFilterEvents();
     bindGridPaintingEvents();
+}
+
+void TForm1::bindSectionListEvents() {
+    connect(N11, &QAction::triggered, this, widgets::Guarded([this] { N11Click(); }));
+    connect(N15, &QAction::triggered, this, widgets::Guarded([this] { N15Click(); }));
+    DBGrid2->OnKeyPress = [this](QChar& key) { DBGrid2KeyPress(key); };
+    // Ctrl+Del deletes the section with its supports, as "Удалить" does,
+    // never the section record alone.
+    reg::RouteDeleteKey(*DBGrid2, [this] { N15Click(); });
 }
 
 void TForm1::bindFillAndClearEvents() {
@@ -352,15 +363,15 @@ void TForm1::N12Click() { reg::EditSupport(*Form2, *Table1); }
 void TForm1::N2Click() {
     reg::DeleteCurrentSupport(*Table1);
 }
-void TForm1::N11Click() {}
-void TForm1::N15Click() {}
+void TForm1::N11Click() { reg::AddSection(*Table2); }
+void TForm1::N15Click() { reg::DeleteSection(*Table2, *Table2Line, *Table1); }
 void TForm1::DBGrid1DrawColumnCell(QPainter& canvas, const QRect& rect, int,
                                    const widgets::TColumn& column, bool selected) {
     reg::PaintSupportCell(canvas, rect, column, selected, *Table1, *Table1I_opory);
 }
 void TForm1::DBGrid1DblClick() { N12->trigger(); }
 void TForm1::DBGrid1KeyPress(QChar& key) { reg::SupportGridKeyPress(key, *N12); }
-void TForm1::DBGrid2KeyPress(QChar&) {}
+void TForm1::DBGrid2KeyPress(QChar& key) { reg::SectionGridKeyPress(key, *Table2); }
 void TForm1::Edit2Change() {
     Button1->setEnabled(reg::FillButtonEnabled(Edit2->text()));
 }

@@ -105,6 +105,7 @@ private:
     void setUpGrids();
     void applyFontsAndColours();
     void bindEvents();
+    void bindSectionListEvents();
     void bindFillAndClearEvents();
     void bindFilterEvents();
     void bindGridPaintingEvents();

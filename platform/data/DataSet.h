@@ -218,6 +218,8 @@ private:
     void setFieldValue(TField* field, const QVariant& value);
 
     bool passesFilter(const Record& record) const;
+    // After a change of the filter: the first record of the new view becomes current.
+    void refilter(bool sameView);
     int insertPosition(const Record& record) const;
     void rebuildView(std::vector<Record> records);
     void startNewRecord(bool append);
