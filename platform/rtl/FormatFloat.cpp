@@ -1,6 +1,8 @@
 #include "platform/rtl/FormatFloat.h"
 
 #include <algorithm>
+#include <bit>
+#include <charconv>
 #include <cmath>
 #include <cstdio>
 #include <string>
@@ -44,12 +46,8 @@ int exactFractionDigits(double value) {
         std::frexp(std::fabs(value), &exponent); // value = m * 2^e, 0.5 <= m < 1
     // Write |value| = M * 2^(e - 53) with M a 53-bit integer; denormals carry fewer bits,
     // which only makes the count below an upper bound, still exact for printing.
-    auto bits = static_cast<unsigned long long>(std::ldexp(mantissa, 53));
-    int shift = 53 - exponent; // binary digits after the point
-    while (shift > 0 && (bits & 1ULL) == 0) {
-        bits >>= 1;
-        --shift;
-    }
+    const auto bits = static_cast<unsigned long long>(std::ldexp(mantissa, 53));
+    const int shift = 53 - exponent - std::countr_zero(bits); // binary digits after the point
     return shift > 0 ? shift : 0; // 2^-k has exactly k decimal digits
 }
 
@@ -70,6 +68,46 @@ Decimal exactMagnitude(double value) {
 }
 
 enum class Tie { AwayFromZero, ToEven };
+
+void roundTo(Decimal& d, int places, Tie tie);
+
+// The magnitude of a finite double rounded to 15 significant digits, half
+// away from zero on its exact decimal expansion: the digits a reader sees.
+Decimal readerDigits(double value) {
+    const double magnitude = std::fabs(value);
+    if (magnitude == 0.0)
+        return Decimal{"0", 1};
+    // Correctly rounded digits differ from half away from zero only on an
+    // exact tie: an expansion whose last digit, a 5, is its 16th significant
+    // one. Its last digit stands at 10^-f, its first at 10^E, where E is the
+    // exponent below or the one before it (the rounding may carry into a
+    // new power of ten). Integers from 10^15 on are left to the long way too.
+    char text[32];
+    const auto printed =
+        std::to_chars(text, text + sizeof text, magnitude, std::chars_format::scientific, 14);
+    const int fraction = exactFractionDigits(magnitude);
+    const char* e = std::find(text, printed.ptr, 'e');
+    int exponent = 0;
+    std::from_chars(e + (e[1] == '+' ? 2 : 1), printed.ptr, exponent);
+    const bool mayTie = fraction > 0 ? exponent + fraction == 15 || exponent + fraction == 16
+                                     : magnitude >= 1e15;
+    if (printed.ec != std::errc() || e != text + 16 || mayTie) {
+        Decimal d = exactMagnitude(value);
+        roundTo(d, 14 - d.leadingExponent(), Tie::AwayFromZero);
+        return d;
+    }
+    // "d.dddddddddddddde±x": 15 digits, the point after the first, moved by the exponent.
+    Decimal d;
+    d.digits.reserve(32);
+    if (exponent < 0)
+        d.digits.assign(static_cast<size_t>(-exponent), '0');
+    d.digits += text[0];
+    d.digits.append(text + 2, 14);
+    d.pointAt = std::max(exponent, 0) + 1;
+    if (d.pointAt > static_cast<int>(d.digits.size()))
+        d.digits.append(static_cast<size_t>(d.pointAt) - d.digits.size(), '0');
+    return d;
+}
 
 // Rounds to `places` digits after the point; a negative count rounds to a
 // multiple of 10^-places, the dropped integer digits becoming zeros. Halves
@@ -159,9 +197,7 @@ QString FormatFloat(const QString& format, double value, const FormatSettings& s
     // The digits a reader sees in the double: 15 significant ones, which give
     // back any number typed with up to 15 digits. Those are then rounded to
     // the format's decimals, half away from zero.
-    Decimal digits = exactMagnitude(value);
-    if (!digits.isZero())
-        roundTo(digits, 14 - digits.leadingExponent(), Tie::AwayFromZero);
+    Decimal digits = readerDigits(value);
     roundTo(digits, decimals, Tie::AwayFromZero);
     const bool negative =
         std::signbit(value) && !digits.isZero(); // zero after rounding shows no sign
@@ -175,6 +211,7 @@ QString FormatFloat(const QString& format, double value, const FormatSettings& s
         --fracShown;
 
     QString result;
+    result.reserve(format.size() + static_cast<qsizetype>(integer.size()) + 2);
     if (negative)
         result += QLatin1Char('-');
     // Integer part: placeholders take the digits counted from the point; the
