@@ -26,11 +26,19 @@ bool DataSetReportSource::Eof() const {
 }
 
 data::TField* DataSetReportSource::Field(const QString& fieldName) const {
-    const auto found = m_fields.constFind(fieldName);
-    if (found != m_fields.cend() && *found && (*found)->DataSet() == m_dataSet)
-        return *found;
+    const auto usable = [this](const Found& f) {
+        return f.Field && f.Field->DataSet() == m_dataSet;
+    };
+    for (const Found& f : m_fields)
+        if (f.Name.constData() == fieldName.constData() && f.Name.size() == fieldName.size() &&
+            usable(f))
+            return f.Field;
+    for (const Found& f : m_fields)
+        if (f.Name == fieldName && usable(f))
+            return f.Field;
     data::TField* field = m_dataSet->FieldByName(fieldName);
-    m_fields.insert(fieldName, field);
+    std::erase_if(m_fields, [&](const Found& f) { return f.Name == fieldName; });
+    m_fields.push_back({fieldName, field});
     return field;
 }
 

@@ -6,8 +6,10 @@
 
 #include "platform/reporting/ReportDataSource.h"
 
-#include <QHash>
 #include <QPointer>
+#include <QString>
+
+#include <vector>
 
 namespace data {
 class TDataSet;
@@ -35,9 +37,14 @@ public:
 
 private:
     QPointer<data::TDataSet> m_dataSet;
-    // Field objects found so far by the names asked for; a run asks for the
-    // same few names at every row.
-    mutable QHash<QString, QPointer<data::TField>> m_fields;
+    // Field objects found so far by the names asked for. A run asks for the
+    // same few names at every row, mostly through the very same strings, so
+    // a name's text is compared only when its storage is not the one seen.
+    struct Found {
+        QString Name;
+        QPointer<data::TField> Field;
+    };
+    mutable std::vector<Found> m_fields;
     // The dataset whose following BeginRun deferred.
     QPointer<data::TDataSet> m_deferred;
 };

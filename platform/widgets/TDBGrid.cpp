@@ -399,14 +399,12 @@ void TDBGrid::followLater() {
     if (m_followPosted)
         return;
     m_followPosted = true;
-    QMetaObject::invokeMethod(
-        this,
-        Guarded([this] {
-            m_followPosted = false;
-            if (m_followPending)
-                follow();
-        }),
-        Qt::QueuedConnection);
+    QMetaObject::invokeMethod(this, Guarded([this] {
+                                  m_followPosted = false;
+                                  if (m_followPending)
+                                      follow();
+                              }),
+                              Qt::QueuedConnection);
 }
 
 void TDBGrid::stateChange() {

@@ -107,8 +107,8 @@ void TestFormatFloat::formats_data() {
         << fourDecimals << -123456789012.0625 << "-123456789012.0630";
     QTest::newRow("16th digit tie, odd before")
         << fourDecimals << 123456789012.1875 << "123456789012.1880";
-    QTest::newRow("16th digit tie, integer") << QStringLiteral("0") << 1000000000000005.0
-                                             << "1000000000000010";
+    QTest::newRow("16th digit tie, integer")
+        << QStringLiteral("0") << 1000000000000005.0 << "1000000000000010";
     QTest::newRow("15 digits carry into a new power of ten")
         << QStringLiteral("0.00000000000000") << 9.9999999999999995 << "10.00000000000000";
 
