@@ -8,7 +8,12 @@
 #include "platform/widgets/TDBGrid.h"
 #include "dialog/Form2.h"
 #include "register/Calculation.h"
+#include "register/SectionList.h"
+#include "register/Fill.h"
+#include "register/Filters.h"
+#include "register/SectionPages.h"
 #include "register/SupportCommands.h"
+#include "register/SupportDeletion.h"
 #include "report/PrintCommand.h"
 #include "report/QRListForm.h"
 
@@ -17,7 +22,10 @@
 #include <QMenu>
 #include <QPainter>
 #include <QScreen>
+#include <QTabBar>
 
+#include <algorithm>
+#include <array>
 #include <optional>
 #include <span>
 
@@ -201,6 +209,70 @@ void TForm1::bindEvents() {
     bind(N12, &TForm1::N12Click);
     DBGrid1->OnDblClick = [this] { DBGrid1DblClick(); };
     DBGrid1->OnKeyPress = [this](QChar& key) { DBGrid1KeyPress(key); };
+    bindSectionListEvents();
+    bindFillAndClearEvents();
+    bindFilterEvents();
+}
+
+void TForm1::bindSectionListEvents() {
+    connect(N11, &QAction::triggered, this, widgets::Guarded([this] { N11Click(); }));
+    connect(N15, &QAction::triggered, this, widgets::Guarded([this] { N15Click(); }));
+    DBGrid2->OnKeyPress = [this](QChar& key) { DBGrid2KeyPress(key); };
+    // Ctrl+Del deletes the section with its supports, as "Удалить" does,
+    // never the section record alone.
+    reg::RouteDeleteKey(*DBGrid2, [this] { N15Click(); });
+}
+
+void TForm1::bindFillAndClearEvents() {
+    // The page control's tabs light up under the mouse.
+    PageControl1->tabBar()->setAttribute(Qt::WA_Hover, true);
+    const auto guarded = [this](void (TForm1::*handler)()) {
+        return widgets::Guarded([this, handler] { (this->*handler)(); });
+    };
+    connect(N6, &QAction::triggered, this, guarded(&TForm1::N6Click));
+    connect(N7, &QAction::triggered, this, guarded(&TForm1::N7Click));
+    connect(N2, &QAction::triggered, this, guarded(&TForm1::N2Click));
+    connect(Edit2, &QLineEdit::textChanged, this, guarded(&TForm1::Edit2Change));
+    connect(Button1, &QPushButton::clicked, this, guarded(&TForm1::Button1Click));
+    connect(Button2, &QPushButton::clicked, this, guarded(&TForm1::Button2Click));
+    connect(Button4, &QPushButton::clicked, this, guarded(&TForm1::Button4Click));
+    connect(Button3, &QPushButton::clicked, this, guarded(&TForm1::Button3Click));
+}
+
+void TForm1::bindFilterEvents() {
+    using Handler = void (TForm1::*)();
+    const auto guarded = [this](Handler handler) {
+        return widgets::Guarded([this, handler] { (this->*handler)(); });
+    };
+    connect(N14, &QAction::triggered, this, guarded(&TForm1::N14Click));
+    connect(N13, &QAction::triggered, this, guarded(&TForm1::N13Click));
+    connect(Button5, &QPushButton::clicked, this, guarded(&TForm1::Button5Click));
+    connect(Button6, &QPushButton::clicked, this, guarded(&TForm1::Button6Click));
+
+    // Per row: the chooser's change (an entry picked, or its text edited)
+    // and the lower-bound edit's change.
+    const Handler chooserChange[] = {&TForm1::ComboBox3Change, &TForm1::ComboBox4Change,
+                                     &TForm1::ComboBox5Change, &TForm1::ComboBox6Change,
+                                     &TForm1::ComboBox7Change, &TForm1::ComboBox8Change};
+    const Handler lowerBoundChange[] = {&TForm1::Edit9Change,  &TForm1::Edit11Change,
+                                        &TForm1::Edit13Change, &TForm1::Edit15Change,
+                                        &TForm1::Edit17Change, &TForm1::Edit19Change};
+    const auto rows = reg::FilterRows(*this);
+    for (size_t k = 0; k < rows.size(); ++k) {
+        QComboBox* chooser = rows[k].chooser;
+        reg::PrepareFieldChooser(*chooser);
+        // Picking an entry from the list, with the arrow keys or the wheel,
+        // also the entry already selected.
+        connect(chooser, &QComboBox::activated, this, guarded(chooserChange[k]));
+        // Every edit of the text by the user: no entry is selected any more.
+        connect(chooser->lineEdit(), &QLineEdit::textEdited, this,
+                widgets::Guarded([this, chooser, handler = chooserChange[k]] {
+                    reg::DropChooserSelection(*chooser);
+                    (this->*handler)();
+                }));
+        // Every change of the text, typed or made by the chooser rule.
+        connect(rows[k].lower, &QLineEdit::textChanged, this, guarded(lowerBoundChange[k]));
+    }
 }
 
 void TForm1::centreOnScreen() {
@@ -260,34 +332,99 @@ void TForm1::N4Click() {
 }
 
 void TForm1::N10Click() { RunPrintCommand(*QRListForm, *Table2); }
-void TForm1::N6Click() {}
-void TForm1::N7Click() {}
+void TForm1::N6Click() {
+    reg::ShowPageAlone(*PageControl1, TabSheet1);
+}
+void TForm1::N7Click() {
+    reg::ShowPageAlone(*PageControl1, TabSheet4);
+}
 void TForm1::N8Click() {
     reg::CalculateSection(*Table1, {Table1I, Table1Kilometr, Table1U_izmer, Table1R_opory,
                                     Table1U_ras, Table1I_opory});
 }
-void TForm1::N14Click() {}
-void TForm1::N13Click() {}
+void TForm1::N14Click() {
+    reg::ToggleOverLimitFilter(*Table1, *N14);
+}
+void TForm1::N13Click() {
+    Panel2->show();
+    N13->setVisible(false);
+}
 void TForm1::N1Click() { reg::AddSupport(*Form2, *Table1); }
 void TForm1::N12Click() { reg::EditSupport(*Form2, *Table1); }
-void TForm1::N2Click() {}
-void TForm1::N11Click() {}
-void TForm1::N15Click() {}
+void TForm1::N2Click() {
+    reg::DeleteCurrentSupport(*Table1);
+}
+void TForm1::N11Click() { reg::AddSection(*Table2); }
+void TForm1::N15Click() { reg::DeleteSection(*Table2, *Table2Line, *Table1); }
 void TForm1::DBGrid1DrawColumnCell(QPainter&, const QRect&, int, const widgets::TColumn&, bool) {}
 void TForm1::DBGrid1DblClick() { N12->trigger(); }
 void TForm1::DBGrid1KeyPress(QChar& key) { reg::SupportGridKeyPress(key, *N12); }
-void TForm1::DBGrid2KeyPress(QChar&) {}
-void TForm1::Edit2Change() {}
-void TForm1::Button1Click() {}
-void TForm1::Button2Click() {}
-void TForm1::Button4Click() {}
-void TForm1::Button3Click() {}
-void TForm1::ComboBox3Change() {}
-void TForm1::ComboBox4Change() {}
-void TForm1::ComboBox5Change() {}
-void TForm1::ComboBox6Change() {}
-void TForm1::ComboBox7Change() {}
-void TForm1::ComboBox8Change() {}
-void TForm1::Edit9Change() {}
-void TForm1::Button5Click() {}
-void TForm1::Button6Click() {}
+void TForm1::DBGrid2KeyPress(QChar& key) { reg::SectionGridKeyPress(key, *Table2); }
+void TForm1::Edit2Change() {
+    Button1->setEnabled(reg::FillButtonEnabled(Edit2->text()));
+}
+void TForm1::Button1Click() {
+    const reg::FillInputs inputs{Edit2->text(), Edit1->text(), Edit3->text(), Edit4->text(),
+                                 RadioGroup1ItemIndex()};
+    if (reg::FillSection(*Table1, {Table1Nomeropory, Table1Kilometr, Table1Line, Table1R_opory},
+                         inputs, *Table2N_line))
+        PageControl1->hide();
+}
+void TForm1::Button2Click() {
+    reg::ClosePages(*PageControl1);
+}
+void TForm1::Button4Click() {
+    reg::ClearSection(*Table1);
+    reg::ClosePages(*PageControl1);
+}
+void TForm1::Button3Click() {
+    reg::ClosePages(*PageControl1);
+}
+void TForm1::ComboBox3Change() {
+    reg::ApplyChooserRule(reg::FilterRows(*this)[0]);
+}
+void TForm1::ComboBox4Change() {
+    reg::ApplyChooserRule(reg::FilterRows(*this)[1]);
+}
+void TForm1::ComboBox5Change() {
+    reg::ApplyChooserRule(reg::FilterRows(*this)[2]);
+}
+void TForm1::ComboBox6Change() {
+    reg::ApplyChooserRule(reg::FilterRows(*this)[3]);
+}
+void TForm1::ComboBox7Change() {
+    reg::ApplyChooserRule(reg::FilterRows(*this)[4]);
+}
+void TForm1::ComboBox8Change() {
+    reg::ApplyChooserRule(reg::FilterRows(*this)[5]);
+}
+void TForm1::Edit9Change() {
+    reg::ApplyLowerBoundRule(reg::FilterRows(*this)[0]);
+}
+void TForm1::Edit11Change() {
+    reg::ApplyLowerBoundRule(reg::FilterRows(*this)[1]);
+}
+void TForm1::Edit13Change() {
+    reg::ApplyLowerBoundRule(reg::FilterRows(*this)[2]);
+}
+void TForm1::Edit15Change() {
+    reg::ApplyLowerBoundRule(reg::FilterRows(*this)[3]);
+}
+void TForm1::Edit17Change() {
+    reg::ApplyLowerBoundRule(reg::FilterRows(*this)[4]);
+}
+void TForm1::Edit19Change() {
+    reg::ApplyLowerBoundRule(reg::FilterRows(*this)[5]);
+}
+void TForm1::Button5Click() {
+    std::array<reg::FilterRowValues, 6> rows;
+    std::ranges::transform(reg::FilterRows(*this), rows.begin(), reg::ReadFilterRow);
+    reg::ApplyRangeFilter(*Table1, rows);
+}
+void TForm1::Button6Click() {
+    // A pending support that cannot be stored ends the command here: the
+    // filter text, the panel and the menu item stay as they are.
+    reg::CancelFilter(*Table1);
+    Panel2->hide();
+    N13->setVisible(true);
+}

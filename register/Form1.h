@@ -89,6 +89,11 @@ public:
     void ComboBox7Change();
     void ComboBox8Change();
     void Edit9Change();
+    void Edit11Change();
+    void Edit13Change();
+    void Edit15Change();
+    void Edit17Change();
+    void Edit19Change();
     void Button5Click();
     void Button6Click();
 
@@ -100,5 +105,8 @@ private:
     void setUpGrids();
     void applyFontsAndColours();
     void bindEvents();
+    void bindSectionListEvents();
+    void bindFillAndClearEvents();
+    void bindFilterEvents();
     void centreOnScreen();
 };

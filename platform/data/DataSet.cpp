@@ -529,10 +529,12 @@ void TDataSet::setFilter(const QString& text) {
         BeforeCurrentRecordChange();
         CheckBrowseMode();
     }
+    // Without an expression before and after, the same records pass.
+    const bool sameView = !m_filter && !parsed;
     m_filterText = text;
     m_filter = std::move(parsed);
     if (Active() && m_filtered)
-        ReloadView();
+        refilter(sameView);
 }
 
 void TDataSet::setFiltered(bool value) {
@@ -540,8 +542,19 @@ void TDataSet::setFiltered(bool value) {
         BeforeCurrentRecordChange();
         CheckBrowseMode();
     }
+    // Without an expression every record passes, filtering on or off.
+    const bool sameView = !m_filter;
     m_filtered = value;
     if (Active())
+        refilter(sameView);
+}
+
+void TDataSet::refilter(bool sameView) {
+    // A view that stays the same is not read again (a section of many
+    // thousand supports takes a while): only its first record becomes current.
+    if (sameView)
+        First();
+    else
         ReloadView();
 }
 

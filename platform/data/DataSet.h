@@ -202,6 +202,10 @@ protected:
 
     // Reloads the view from storage (keeps the filter) and moves to the first record.
     void ReloadView();
+    // The filter expression in force (filtering on, a text set); nullptr
+    // otherwise. Storage may narrow what it loads by it; the view applies it
+    // whole again.
+    const FilterExpression* ActiveFilter() const { return m_filtered ? m_filter.get() : nullptr; }
     // Throws EDatabaseError "<Name>: <text>".
     [[noreturn]] void DatabaseError(const QString& text) const;
     void CheckActive() const;
@@ -224,6 +228,8 @@ private:
     void setFieldValue(TField* field, const QVariant& value);
 
     bool passesFilter(const Record& record) const;
+    // After a change of the filter: the first record of the new view becomes current.
+    void refilter(bool sameView);
     int insertPosition(const Record& record) const;
     void rebuildView(std::vector<Record> records);
     void startNewRecord(bool append);

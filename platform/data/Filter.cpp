@@ -201,6 +201,14 @@ std::unique_ptr<FilterExpression> FilterExpression::Parse(const QString& text,
     return expression;
 }
 
+std::vector<FilterExpression::NumberComparison> FilterExpression::NumberComparisons() const {
+    std::vector<NumberComparison> out;
+    for (const Comparison& cmp : m_comparisons)
+        if (!cmp.text)
+            out.push_back({cmp.field, cmp.op, cmp.number});
+    return out;
+}
+
 bool FilterExpression::Matches(const std::vector<QVariant>& values) const {
     for (const Comparison& cmp : m_comparisons) {
         const QVariant& v = values[size_t(cmp.field)];

@@ -39,6 +39,16 @@ public:
     // `values` in field order.
     bool Matches(const std::vector<QVariant>& values) const;
 
+    // The comparisons of number fields with numbers: storage can apply them
+    // while reading, with the same result (a null fails each of them).
+    // Comparisons of text fields are left to Matches.
+    struct NumberComparison {
+        int field; // field index
+        Op op;
+        double number;
+    };
+    std::vector<NumberComparison> NumberComparisons() const;
+
 private:
     struct Comparison {
         int field = -1;

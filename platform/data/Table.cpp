@@ -1,6 +1,7 @@
 #include "platform/data/Table.h"
 
 #include "platform/data/DataSource.h"
+#include "platform/data/Filter.h"
 #include "platform/engine/Errors.h"
 #include "platform/engine/Table.h"
 #include "platform/rtl/Exceptions.h"
@@ -249,6 +250,29 @@ QVariantList TTable::currentMasterValues() const {
     return values;
 }
 
+namespace {
+
+deskdb::NumberCondition::Op engineOp(FilterExpression::Op op) {
+    using E = deskdb::NumberCondition::Op;
+    switch (op) {
+    case FilterExpression::Op::Less:
+        return E::Less;
+    case FilterExpression::Op::LessEqual:
+        return E::LessEqual;
+    case FilterExpression::Op::Greater:
+        return E::Greater;
+    case FilterExpression::Op::GreaterEqual:
+        return E::GreaterEqual;
+    case FilterExpression::Op::Equal:
+        return E::Equal;
+    case FilterExpression::Op::NotEqual:
+        break;
+    }
+    return E::NotEqual;
+}
+
+} // namespace
+
 std::vector<TDataSet::Record> TTable::InternalLoad() {
     std::vector<Record> records;
     std::vector<int> rangeColumns;
@@ -268,7 +292,14 @@ std::vector<TDataSet::Record> TTable::InternalLoad() {
     std::vector<int> orderColumns;
     for (int f : m_orderFields)
         orderColumns.push_back(m_columns[size_t(f)]);
-    std::vector<deskdb::Row> rows = m_table->select(m_columns, rangeColumns, m_range, orderColumns);
+    // Comparisons of number fields are left to the engine, so records the
+    // filter drops are never read.
+    std::vector<deskdb::NumberCondition> conditions;
+    if (const FilterExpression* filter = ActiveFilter())
+        for (const FilterExpression::NumberComparison& c : filter->NumberComparisons())
+            conditions.push_back({m_columns[size_t(c.field)], engineOp(c.op), c.number});
+    std::vector<deskdb::Row> rows =
+        m_table->select(m_columns, rangeColumns, m_range, orderColumns, conditions);
     records.reserve(rows.size());
     for (deskdb::Row& row : rows)
         records.push_back(Record{row.rowid, std::move(row.values)});

@@ -18,6 +18,7 @@
 #include <algorithm>
 #include <array>
 #include <climits>
+#include <stdexcept>
 
 namespace deskdb {
 
@@ -345,7 +346,9 @@ QVariant Table::column(sqlite3_stmt* st, int index, int column) const {
 std::vector<Row> Table::select(const std::vector<int>& columns,
                                const std::vector<int>& rangeColumns,
                                const QVariantList& rangeValues,
-                               const std::vector<int>& orderColumns) {
+                               const std::vector<int>& orderColumns,
+                               const std::vector<NumberCondition>& conditions) {
+    static const char* const kOperators[] = {" < ?", " <= ?", " > ?", " >= ?", " = ?", " <> ?"};
     QString key = QStringLiteral("S");
     for (int c : columns)
         key += QLatin1Char(',') + QString::number(c);
@@ -355,6 +358,14 @@ std::vector<Row> Table::select(const std::vector<int>& columns,
     key += QLatin1Char('|');
     for (int c : orderColumns)
         key += QLatin1Char(',') + QString::number(c);
+    key += QLatin1Char('|');
+    for (const NumberCondition& c : conditions) {
+        const FieldKind kind = m_def.fields[size_t(c.column)].kind;
+        if (kind == FieldKind::String)
+            throw std::invalid_argument("number condition on a text column");
+        key += QLatin1Char(',') + QString::number(c.column) + QLatin1Char(':') +
+               QString::number(int(c.op));
+    }
     sqlite3_stmt* st = statement({'S', 0, 0, key}, [&] {
         QStringList names;
         names << QStringLiteral("rowid");
@@ -365,6 +376,9 @@ std::vector<Row> Table::select(const std::vector<int>& columns,
         QStringList where;
         for (int c : rangeColumns)
             where << quoted(m_def.fields[c].name) + QStringLiteral(" = ?");
+        for (const NumberCondition& c : conditions)
+            where << quoted(m_def.fields[size_t(c.column)].name) +
+                         QLatin1String(kOperators[int(c.op)]);
         if (!where.isEmpty())
             sql += QStringLiteral(" WHERE ") + where.join(QStringLiteral(" AND "));
         QStringList order;
@@ -377,6 +391,8 @@ std::vector<Row> Table::select(const std::vector<int>& columns,
     ResetGuard guard{st};
     for (int i = 0; i < int(rangeColumns.size()); ++i)
         bind(st, i + 1, rangeColumns[size_t(i)], rangeValues.value(i));
+    for (size_t i = 0; i < conditions.size(); ++i)
+        sqlite3_bind_double(st, int(rangeColumns.size() + i) + 1, conditions[i].value);
     std::vector<Row> rows;
     const int n = int(columns.size());
     int rc;

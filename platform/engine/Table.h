@@ -44,6 +44,14 @@ struct Row {
     std::vector<QVariant> values;
 };
 
+// A condition on a number column: column <op> value. A null never meets it.
+struct NumberCondition {
+    enum class Op { Less, LessEqual, Greater, GreaterEqual, Equal, NotEqual };
+    int column = 0;
+    Op op = Op::Equal;
+    double value = 0;
+};
+
 class Table : public QObject {
     Q_OBJECT
 public:
@@ -66,11 +74,12 @@ public:
     // Throws "Index does not exist" when the index is neither declared nor present in the file.
     const IndexDef& index(const QString& name) const;
 
-    // Rows whose range columns equal the values (all rows when none), ordered
-    // by the order columns and then the row id.
+    // Rows whose range columns equal the values (all rows when none) and that
+    // meet every condition, ordered by the order columns and then the row id.
     std::vector<Row> select(const std::vector<int>& columns, const std::vector<int>& rangeColumns,
                             const QVariantList& rangeValues,
-                            const std::vector<int>& orderColumns = {});
+                            const std::vector<int>& orderColumns = {},
+                            const std::vector<NumberCondition>& conditions = {});
     // Stores a new row; the auto-increment field is given by the table (its value
     // in `values` is ignored and set). Returns the row id.
     qint64 insert(const std::vector<int>& columns, std::vector<QVariant>& values);

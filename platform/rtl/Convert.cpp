@@ -1,8 +1,10 @@
 #include "platform/rtl/Convert.h"
 
 #include "platform/rtl/Exceptions.h"
+#include "platform/rtl/FloatMath.h"
 
 #include <charconv>
+#include <cmath>
 #include <cstdint>
 #include <string>
 #include <system_error>
@@ -203,6 +205,106 @@ int StrToInt(const QString& text)
     if (!TryStrToInt(text, value))
         throw EConvertError(QStringLiteral("'%1' is not a valid integer value").arg(text));
     return value;
+}
+
+float Val(const QString& text) {
+    const auto refuse = [&text]() -> float {
+        throw EConvertError(QStringLiteral("'%1' is not a valid floating point value").arg(text));
+    };
+    const qsizetype end = text.size();
+    qsizetype i = 0;
+    while (i < end && text.at(i) == QLatin1Char(' '))
+        ++i;
+    if (i == end)
+        return 0.0f;
+
+    bool negative = false;
+    if (text.at(i) == QLatin1Char('+') || text.at(i) == QLatin1Char('-')) {
+        negative = text.at(i) == QLatin1Char('-');
+        ++i;
+    }
+    // The number in the form std::from_chars reads, and its decimal magnitude
+    // (position of the first significant digit relative to the point), which
+    // tells a value too large from one too small when neither fits.
+    std::string ascii;
+    ascii.reserve(static_cast<size_t>(end - i));
+    int digits = 0;
+    long long magnitude = 0;
+    bool significant = false;
+    while (i < end && isAsciiDigit(text.at(i))) {
+        const char digit = static_cast<char>(text.at(i).unicode());
+        ascii += digit;
+        ++digits;
+        if (significant)
+            ++magnitude;
+        else if (digit != '0') {
+            significant = true;
+            magnitude = 1;
+        }
+        ++i;
+    }
+    if (i < end && text.at(i) == QLatin1Char('.')) {
+        ascii += '.';
+        ++i;
+        while (i < end && isAsciiDigit(text.at(i))) {
+            const char digit = static_cast<char>(text.at(i).unicode());
+            ascii += digit;
+            ++digits;
+            if (!significant) {
+                if (digit != '0')
+                    significant = true;
+                else
+                    --magnitude;
+            }
+            ++i;
+        }
+    }
+    if (digits == 0)
+        return refuse();
+
+    long long exponent = 0;
+    if (i < end && (text.at(i) == QLatin1Char('e') || text.at(i) == QLatin1Char('E'))) {
+        ascii += 'e';
+        ++i;
+        bool exponentNegative = false;
+        if (i < end && (text.at(i) == QLatin1Char('+') || text.at(i) == QLatin1Char('-'))) {
+            exponentNegative = text.at(i) == QLatin1Char('-');
+            ascii += exponentNegative ? '-' : '+';
+            ++i;
+        }
+        int exponentDigits = 0;
+        while (i < end && isAsciiDigit(text.at(i))) {
+            ascii += static_cast<char>(text.at(i).unicode());
+            if (exponent < 1'000'000'000)
+                exponent = exponent * 10 + (text.at(i).unicode() - u'0');
+            ++exponentDigits;
+            ++i;
+        }
+        if (exponentDigits == 0)
+            return refuse();
+        if (exponentNegative)
+            exponent = -exponent;
+    }
+    if (i != end)
+        return refuse();
+
+    Extended value = 0.0L;
+    const auto result = std::from_chars(ascii.data(), ascii.data() + ascii.size(), value);
+    if (result.ec == std::errc::result_out_of_range) {
+        if (significant && magnitude + exponent > 0)
+            value = std::numeric_limits<Extended>::infinity(); // beyond even extended
+        else
+            value = 0.0L; // below even extended's denormals
+    } else if (result.ec != std::errc() || result.ptr != ascii.data() + ascii.size()) {
+        return refuse();
+    }
+    if (negative)
+        value = -value;
+    if (std::isinf(value)) {
+        ResetFpu();
+        throw EOverflow(QStringLiteral("Floating point overflow"));
+    }
+    return ToSingle(value);
 }
 
 } // namespace rtl

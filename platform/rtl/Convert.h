@@ -29,4 +29,16 @@ bool TryStrToInt(const QString& text, int& out);
 // As TryStrToInt; refusal throws EConvertError "'<text>' is not a valid integer value".
 int StrToInt(const QString& text);
 
+// Decimal text to single precision, with the point as decimal separator
+// whatever the regional settings: leading blanks, an optional sign, digits
+// with an optional point and fraction digits (digits on at least one side),
+// an optional exponent ("E" or "e", an optional sign, at least one digit);
+// nothing may follow. Empty or all-blank text gives 0. The value is the
+// extended-precision value nearest the text, rounded to single (ties to even).
+// Text that leaves this form throws EConvertError
+// "'<text>' is not a valid floating point value"; a value beyond the
+// single-precision range throws EOverflow "Floating point overflow"; one too
+// small for it gives zero or a denormal.
+float Val(const QString& text);
+
 } // namespace rtl

@@ -4,9 +4,18 @@
 #include "platform/data/Field.h"
 #include "platform/widgets/TDBGrid.h"
 
+#include <QTimer>
+
 #include <algorithm>
 
 namespace widgets {
+
+namespace {
+
+// Removals in one go that are reported one by one.
+constexpr int kRemovalsReportedAtOnce = 8;
+
+} // namespace
 
 DBGridModel::DBGridModel(QObject* parent)
     : QAbstractTableModel(parent),
@@ -114,6 +123,18 @@ void DBGridModel::HeaderChanged() {
 
 void DBGridModel::SyncRows() {
     const int rows = m_link.Active() ? std::max(1, DataSet()->ViewRowCount()) : 1;
+    if (rows < m_rows && m_removalsThisTurn >= kRemovalsReportedAtOnce) {
+        // Qt's item views pay for every removal of rows with a pass over all
+        // rows, so a command deleting record after record would cost the
+        // square of the rows. After the first few removals in one go, the
+        // rows that left the view go at once when control returns to the
+        // event loop or at CatchUp(); until then the rows past the view's end
+        // are empty.
+        m_rowsPending = true;
+        queueCatchUp();
+        return;
+    }
+    m_rowsPending = false;
     if (rows == m_rows)
         return;
     ++m_changing;
@@ -122,11 +143,29 @@ void DBGridModel::SyncRows() {
         m_rows = rows;
         endInsertRows();
     } else {
+        ++m_removalsThisTurn;
+        queueCatchUp();
         beginRemoveRows({}, rows, m_rows - 1);
         m_rows = rows;
         endRemoveRows();
     }
     --m_changing;
+}
+
+void DBGridModel::CatchUp() {
+    m_removalsThisTurn = 0;
+    if (m_rowsPending)
+        SyncRows();
+}
+
+void DBGridModel::queueCatchUp() {
+    if (m_catchUpQueued)
+        return;
+    m_catchUpQueued = true;
+    QTimer::singleShot(0, this, [this] {
+        m_catchUpQueued = false;
+        CatchUp();
+    });
 }
 
 void DBGridModel::allCellsChanged() {

@@ -55,14 +55,21 @@ public:
     QString CellText(int row, int column, bool editText) const;
     // A column's title changed.
     void HeaderChanged();
-    // Adjusts the rows to the dataset's view now.
+    // Adjusts the rows to the dataset's view now. Of many removals in one go
+    // (before control returns to the event loop), the first few are reported
+    // at once; the rest follow together at CatchUp().
     void SyncRows();
+    // Reports the rows held back by SyncRows; the next removal is reported
+    // at once again. Called when control returns to the event loop, and by
+    // the view before it paints or handles input.
+    void CatchUp();
 
 private:
     void dataChange(data::TField* field);
     void viewChange();
     void allCellsChanged();
     void cellsChangedLater();
+    void queueCatchUp();
 
     DataSourceLink m_link;
     std::vector<TColumn*> m_columns;
@@ -70,6 +77,9 @@ private:
     int m_changing = 0;
     bool m_editing = false;
     bool m_cellsChangePosted = false;
+    int m_removalsThisTurn = 0;
+    bool m_rowsPending = false;
+    bool m_catchUpQueued = false;
 };
 
 } // namespace widgets

@@ -187,11 +187,28 @@ TDBGrid::TDBGrid(QWidget* parent)
     setOptions(dgEditing | dgTitles | dgIndicator | dgColumnResize | dgColLines | dgRowLines |
                dgTabs | dgConfirmDelete | dgCancelOnExit);
     setColor(Qt::white);
+    m_built = true;
 }
 
 TDBGrid::~TDBGrid() {
+    m_built = false;
     for (const auto& c : m_ownConnections)
         disconnect(c);
+}
+
+bool TDBGrid::event(QEvent* event) {
+    // Rows held back during a run of removals go before the grid handles
+    // anything (input, focus, layout).
+    if (m_built)
+        m_model->CatchUp();
+    return QTableView::event(event);
+}
+
+bool TDBGrid::viewportEvent(QEvent* event) {
+    // ... and before it paints or takes a click.
+    if (m_built)
+        m_model->CatchUp();
+    return QTableView::viewportEvent(event);
 }
 
 data::TDataSet* TDBGrid::DataSet() const {

@@ -177,6 +177,8 @@ public:
     static QColor GridLineColor();
 
 protected:
+    bool event(QEvent* event) override;
+    bool viewportEvent(QEvent* event) override;
     void keyPressEvent(QKeyEvent* event) override;
     void mousePressEvent(QMouseEvent* event) override;
     void mouseReleaseEvent(QMouseEvent* event) override;
@@ -227,6 +229,8 @@ private:
     void tabMove(bool forward);
     void downFromLastRow();
 
+    // Set once the grid is built: it receives events while its members are.
+    bool m_built = false;
     std::vector<std::unique_ptr<TColumn>> m_columns;
     TDBGridOptions m_options;
     QColor m_color = Qt::white;

@@ -76,6 +76,14 @@ private slots:
         QTest::newRow("null fails") << "U_ras>='0'" << L{1, 3, 12.5};
         QTest::newRow("blanks and case") << "  u_RAS >= '6'   aNd  i_opory>99 " << L{12.5};
         QTest::newRow("exponent number") << "kilometr>1.5e0" << L{2, 3, 12.5};
+        // Every operator, on integer and float fields, with nulls.
+        QTest::newRow("less, null fails") << "U_ras<'7,5'" << L{1};
+        QTest::newRow("equal float") << "I_opory='40,001'" << L{2};
+        QTest::newRow("equal integer to a fraction") << "nomeropory=15.5" << L{};
+        QTest::newRow("not equal, null fails") << "I_opory<>40" << L{2, 12.5};
+        QTest::newRow("integer against fractions")
+            << "nomeropory>14.5 and nomeropory<20.5" << L{2, 12.5};
+        QTest::newRow("number and text together") << "R_opory>60 AND tipopory<'Я'" << L{1, 2, 3};
     }
     void language() {
         QFETCH(QString, filter);

@@ -92,6 +92,7 @@ private slots:
         QCOMPARE(viewKms(detail), (QList<double>{5.5}));
         // Back to the first section, and filter changes, which read the rows again.
         t->Table2->First();
+        detail.setFilter(QStringLiteral("Kilometr>0"));
         detail.setFiltered(true);
         detail.setFilter(QStringLiteral("Kilometr>1"));
         QCOMPARE(detail.rowsHeldAtLoad, (std::vector<int>{0, 0, 0, 0}));

@@ -214,7 +214,8 @@ void TestForm1::menus() {
         // "Фильтровать..." is offered from the start: it hides only while the
         // filter panel is shown.
         QVERIFY(a->isVisible());
-        QCOMPARE(a->isCheckable(), name == QLatin1String("N14"));
+        // "Опоры с I>40 мА" becomes checkable only with the mark its handler sets.
+        QVERIFY(!a->isCheckable());
         QVERIFY(!a->isChecked());
     }
     // The pop-up menus belong to the window, not to the menu bar.

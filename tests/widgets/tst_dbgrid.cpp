@@ -57,6 +57,8 @@ private slots:
     void ctrlDeleteAsksFirst();
     void enterAndDoubleClickRunHooks();
     void quietWhileControlsDisabled();
+    void rowsCatchUpAfterDeletionsInOneGo_data();
+    void rowsCatchUpAfterDeletionsInOneGo();
     void sectionGridTypingAndEnter();
     void sectionGridEscapeTwice();
     void sectionGridNameLimit();
@@ -111,7 +113,8 @@ void TestDBGrid::cellsRoundOnDecimalDigits() {
     const QImage image = grid.viewport()->grab().toImage();
     const auto cell = [&](int row) {
         const QRect r = grid.CellRect(row, 4);
-        return image.copy(QRect(r.topLeft() * image.devicePixelRatio(), r.size() * image.devicePixelRatio()));
+        return image.copy(
+            QRect(r.topLeft() * image.devicePixelRatio(), r.size() * image.devicePixelRatio()));
     };
     QCOMPARE(cell(1), cell(2));
     QVERIFY(cell(1) != cell(3));
@@ -460,6 +463,51 @@ void TestDBGrid::quietWhileControlsDisabled() {
     paints = 0;
     grid.grab();
     QCOMPARE(paints, 8);
+}
+
+// A run of deletions in one go (a command deleting record after record) is
+// followed by the grid; the rows that left the view are gone before anything
+// is painted or typed, and at the latest when control returns to the loop.
+void TestDBGrid::rowsCatchUpAfterDeletionsInOneGo_data() {
+    QTest::addColumn<QString>("then");
+    QTest::newRow("painted") << "paint";
+    QTest::newRow("key typed") << "key";
+    QTest::newRow("back in the event loop") << "loop";
+}
+
+void TestDBGrid::rowsCatchUpAfterDeletionsInOneGo() {
+    QFETCH(QString, then);
+    std::vector<Row> rows;
+    for (int i = 0; i < 300; ++i)
+        rows.push_back({0.01 * i, i + 1, 10.0});
+    Tables tables(rows);
+    data::TTable* t1 = tables.t->Table1;
+    TDBGrid grid;
+    testing::SetUpSupportGrid(&grid, tables.t->DataSource1);
+    Window w(&grid);
+    QVERIFY(w.showActive());
+    grid.setFocus();
+
+    t1->setRecNo(3);
+    for (int i = 0; i < 295; ++i)
+        t1->Delete();
+    QCOMPARE(t1->RecordCount(), 5);
+    // The grid's current row follows every deletion.
+    QCOMPARE(grid.currentIndex().row(), 2);
+    if (then == QLatin1String("paint")) {
+        const QImage image = grid.viewport()->grab().toImage();
+        QCOMPARE(grid.model()->rowCount(), 5);
+        QVERIFY(!image.isNull());
+    } else if (then == QLatin1String("key")) {
+        QTest::keyClick(&grid, Qt::Key_End, Qt::ControlModifier);
+        QCOMPARE(grid.model()->rowCount(), 5);
+        QCOMPARE(t1->RecNo(), 5);
+    } else {
+        QTRY_COMPARE(grid.model()->rowCount(), 5);
+    }
+    QCOMPARE(grid.currentIndex().row(), t1->RecNo() - 1);
+    QCOMPARE(grid.model()->index(2, 0).data().toString(), QString("298"));
+    QCOMPARE(grid.model()->index(4, 0).data().toString(), QString("300"));
 }
 
 // ---- the section grid --------------------------------------------------------------
