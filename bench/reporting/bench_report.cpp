@@ -1,7 +1,8 @@
 // The assessment report of a 10,000-support section along the user's path: the
 // report form over the main window's support table, the support grid bound and
 // shown, printed to PDF and built into the preview. The baseline is the report
-// engine rendering the same rows, read beforehand, from memory. Both run here,
+// engine rendering the same rows, read beforehand, from memory: into a PDF, and
+// into the same preview window (its pages, progress and event handling). Both run here,
 // in one process; printed are the times and their ratios (best of three).
 //
 // Then, in a fresh process of its own, the preview of a 100,000-support section:
@@ -202,9 +203,19 @@ int timing(int rows) {
             preview.take(t);
             pages = window.PageCount();
         }
-        t.restart();
-        pages = std::max(pages, fromMemory.QuickRep1->Prepare().size());
-        previewBase.take(t);
+        {
+            // The engine's own preview over the rows in memory: the same window
+            // taking the same pages, with its progress and its event handling.
+            TQRPreview window(*fromMemory.QuickRep1);
+            window.showMaximized();
+            t.restart();
+            window.Build();
+            previewBase.take(t);
+            if (size_t(window.PageCount()) != pages) {
+                std::fprintf(stderr, "the preview from memory has other pages\n");
+                return 1;
+            }
+        }
     }
     if (form1->Table1->RecNo() != rows || memory.rows.size() != size_t(rows)) {
         std::fprintf(stderr, "the run did not end on the last support\n");

@@ -577,6 +577,16 @@ void TDataSet::EnableControls() {
     FlushStorage();
 }
 
+void TDataSet::DeferFollowing() {
+    ++m_deferCount;
+}
+
+void TDataSet::ResumeFollowing() {
+    if (m_deferCount == 0 || --m_deferCount > 0)
+        return;
+    notifyDataChange(nullptr);
+}
+
 void TDataSet::addDataSource(TDataSource* source) {
     m_dataSources.emplace_back(source);
 }

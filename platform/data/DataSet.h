@@ -129,6 +129,16 @@ public:
     bool ControlsDisabled() const { return m_disableCount > 0; }
     int DisableCount() const { return m_disableCount; }
 
+    // Counted, for a long walk of the cursor that lets waiting events be
+    // handled now and then (a report run). Data sources send their signals as
+    // ever, but a control that shows where the cursor stands (a grid's current
+    // row) may follow the moves when events are next handled rather than at
+    // each one. The last ResumeFollowing sends one DataChange(nullptr), so
+    // that every control shows the record the walk ended on.
+    void DeferFollowing();
+    void ResumeFollowing();
+    bool FollowingDeferred() const { return m_deferCount > 0; }
+
     // Called after the table is opened (when it has a record), after every
     // move of the cursor, after Insert/Append, after a new record is dropped
     // and after Delete; not after a store or when an edit starts.
@@ -258,6 +268,7 @@ private:
     std::unique_ptr<FilterExpression> m_filter; // parsed m_filterText; null when empty
 
     int m_disableCount = 0;
+    int m_deferCount = 0;
     TDataSetState m_stateWhenDisabled = TDataSetState::dsInactive;
     const std::vector<QVariant>* m_readOverride = nullptr;
     std::vector<QVariant> m_nullRow;

@@ -21,6 +21,13 @@ public:
     virtual QString FieldText(const QString& fieldName) const = 0;
     // Number of records, for progress only; -1 when not known.
     virtual int RecordCount() const { return -1; }
+
+    // A run walks the data between these two calls, letting waiting events be
+    // handled now and then between its rows; whatever shows the cursor
+    // elsewhere need follow it only then. EndRun comes on every way out of
+    // the run, also when it fails; it may throw only when the run did not.
+    virtual void BeginRun() {}
+    virtual void EndRun() {}
 };
 
 } // namespace reporting

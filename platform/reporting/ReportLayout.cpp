@@ -122,6 +122,32 @@ bool ReportLayoutRun::Execute(const TQuickRep::PageSink& sink, const TQuickRep::
     m_bands.clear();
 
     ReportDataSource* data = m_report.DataSet();
+    if (!data)
+        return layOut(nullptr, afterRow);
+    // The data hears of the run's end on every way out; a failure of its own
+    // is reported only when the run did not fail first.
+    data->BeginRun();
+    struct RunScope {
+        ReportDataSource* data;
+        bool ended = false;
+        void end() {
+            ended = true;
+            data->EndRun();
+        }
+        ~RunScope() {
+            if (!ended)
+                try {
+                    data->EndRun();
+                } catch (...) { // the run's own failure is on its way
+                }
+        }
+    } scope{data};
+    const bool done = layOut(data, afterRow);
+    scope.end();
+    return done;
+}
+
+bool ReportLayoutRun::layOut(ReportDataSource* data, const TQuickRep::RowHook& afterRow) {
     bool empty = true;
     if (data) {
         data->First();

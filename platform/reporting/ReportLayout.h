@@ -162,6 +162,7 @@ public:
     bool Execute(const TQuickRep::PageSink& sink, const TQuickRep::RowHook& afterRow);
 
 private:
+    bool layOut(ReportDataSource* data, const TQuickRep::RowHook& afterRow);
     void startPage(bool columnHeader);
     bool finishPage(bool last);
     void place(const TQRBand* band, double top);

@@ -1,6 +1,10 @@
 #include "platform/rtl/FormatFloat.h"
 
+#include <QVarLengthArray>
+
 #include <algorithm>
+#include <bit>
+#include <charconv>
 #include <cmath>
 #include <cstdio>
 #include <string>
@@ -44,13 +48,9 @@ int exactFractionDigits(double value) {
         std::frexp(std::fabs(value), &exponent); // value = m * 2^e, 0.5 <= m < 1
     // Write |value| = M * 2^(e - 53) with M a 53-bit integer; denormals carry fewer bits,
     // which only makes the count below an upper bound, still exact for printing.
-    auto bits = static_cast<unsigned long long>(std::ldexp(mantissa, 53));
-    int shift = 53 - exponent; // binary digits after the point
-    while (shift > 0 && (bits & 1ULL) == 0) {
-        bits >>= 1;
-        --shift;
-    }
-    return shift > 0 ? shift : 0; // 2^-k has exactly k decimal digits
+    const auto bits = static_cast<unsigned long long>(std::ldexp(mantissa, 53));
+    const int shift = 53 - exponent - std::countr_zero(bits); // binary digits after the point
+    return shift > 0 ? shift : 0;                             // 2^-k has exactly k decimal digits
 }
 
 // The exact decimal expansion of the magnitude of a finite double.
@@ -70,6 +70,86 @@ Decimal exactMagnitude(double value) {
 }
 
 enum class Tie { AwayFromZero, ToEven };
+
+void roundTo(Decimal& d, int places, Tie tie);
+
+// The digits a reader sees in a finite double, rounded to `decimals` places:
+// its magnitude taken to 15 significant digits, half away from zero on its
+// exact decimal expansion (which gives back any number typed with up to 15
+// digits), and those rounded to the places, half away from zero again. Sets
+// the integer digits without leading zeros (none for a zero integer part)
+// and exactly `decimals` digits of the fraction.
+void shownDigits(double value, int decimals, std::string& integer, std::string& fraction) {
+    const double magnitude = std::fabs(value);
+    // Correctly rounded digits differ from half away from zero only on an
+    // exact tie: an expansion whose last digit, a 5, is its 16th significant
+    // one. Its last digit stands at 10^-f, its first at 10^E, where E is the
+    // exponent printed or the one before it (the rounding may carry into a
+    // new power of ten). Integers from 10^15 on, magnitudes far from 1 and
+    // many places are left to the long way.
+    constexpr int kQuickRange = 40;
+    char text[32];
+    const auto printed =
+        std::to_chars(text, text + sizeof text, magnitude, std::chars_format::scientific, 14);
+    const char* e = std::find(text, printed.ptr, 'e');
+    int exponent = 0;
+    if (printed.ec == std::errc() && e == text + 16)
+        std::from_chars(e + (e[1] == '+' ? 2 : 1), printed.ptr, exponent);
+    const int fractionDigits = exactFractionDigits(magnitude);
+    const bool mayTie = fractionDigits > 0
+                            ? exponent + fractionDigits == 15 || exponent + fractionDigits == 16
+                            : magnitude >= 1e15;
+    if (printed.ec != std::errc() || e != text + 16 || mayTie || exponent > kQuickRange ||
+        exponent < -kQuickRange || decimals > kQuickRange) {
+        Decimal d = exactMagnitude(value);
+        if (!d.isZero())
+            roundTo(d, 14 - d.leadingExponent(), Tie::AwayFromZero);
+        roundTo(d, decimals, Tie::AwayFromZero);
+        integer = d.integer();
+        fraction = d.fraction();
+        return;
+    }
+    // "d.dddddddddddddde±x": 15 digits, the point after the first, moved by
+    // the exponent. A leading zero takes the carry of the rounding.
+    char digits[4 * kQuickRange];
+    int length = 0;
+    digits[length++] = '0';
+    const auto digit = [&](int i) { return i == 0 ? text[0] : i < 15 ? text[i + 1] : '0'; };
+    int point = 0; // where the fraction begins
+    if (magnitude == 0.0) {
+        point = length;
+    } else if (exponent >= 0) {
+        for (int i = 0; i <= exponent; ++i)
+            digits[length++] = digit(i);
+        point = length;
+        for (int i = exponent + 1; i < 15; ++i)
+            digits[length++] = digit(i);
+    } else {
+        point = length;
+        for (int i = 1; i < -exponent; ++i)
+            digits[length++] = '0';
+        for (int i = 0; i < 15; ++i)
+            digits[length++] = digit(i);
+    }
+    const int keep = point + decimals;
+    if (keep < length) {
+        const bool up = digits[keep] >= '5';
+        length = keep;
+        if (up) {
+            int i = keep - 1;
+            while (digits[i] == '9')
+                digits[i--] = '0';
+            ++digits[i];
+        }
+    }
+    while (length < keep)
+        digits[length++] = '0';
+    int first = 0;
+    while (first < point && digits[first] == '0')
+        ++first;
+    integer.assign(digits + first, static_cast<size_t>(point - first));
+    fraction.assign(digits + point, static_cast<size_t>(decimals));
+}
 
 // Rounds to `places` digits after the point; a negative count rounds to a
 // multiple of 10^-places, the dropped integer digits becoming zeros. Halves
@@ -156,27 +236,23 @@ QString FormatFloat(const QString& format, double value, const FormatSettings& s
             forcedFrac = decimals;
     }
 
-    // The digits a reader sees in the double: 15 significant ones, which give
-    // back any number typed with up to 15 digits. Those are then rounded to
-    // the format's decimals, half away from zero.
-    Decimal digits = exactMagnitude(value);
-    if (!digits.isZero())
-        roundTo(digits, 14 - digits.leadingExponent(), Tie::AwayFromZero);
-    roundTo(digits, decimals, Tie::AwayFromZero);
+    std::string integer, fraction;
+    shownDigits(value, decimals, integer, fraction);
+    // Zero after rounding shows no sign.
     const bool negative =
-        std::signbit(value) && !digits.isZero(); // zero after rounding shows no sign
+        std::signbit(value) &&
+        (!integer.empty() || fraction.find_first_not_of('0') != std::string::npos);
 
-    std::string integer = digits.integer();
-    const std::string fraction = digits.fraction();
     if (static_cast<int>(integer.size()) < forcedInt)
         integer.insert(0, static_cast<size_t>(forcedInt) - integer.size(), '0');
     int fracShown = decimals;
     while (fracShown > forcedFrac && fraction[static_cast<size_t>(fracShown) - 1] == '0')
         --fracShown;
 
-    QString result;
+    // Put together in place and made a string once.
+    QVarLengthArray<QChar, 64> result;
     if (negative)
-        result += QLatin1Char('-');
+        result.append(QLatin1Char('-'));
     // Integer part: placeholders take the digits counted from the point; the
     // first placeholder also takes every digit the format has no room for.
     const int digitCount = static_cast<int>(integer.size());
@@ -186,38 +262,38 @@ QString FormatFloat(const QString& format, double value, const FormatSettings& s
     };
     for (QChar c : intFormat) {
         if (!isPlaceholder(c)) {
-            result += c;
+            result.append(c);
             continue;
         }
         const int fromRight = intPlaceholders - 1 - placeholderIndex;
         if (placeholderIndex == 0) {
             for (int k = digitCount - 1; k > fromRight; --k)
-                result += digitAt(k);
+                result.append(digitAt(k));
         }
         if (fromRight < digitCount)
-            result += digitAt(fromRight);
+            result.append(digitAt(fromRight));
         ++placeholderIndex;
     }
     if (intPlaceholders == 0) {
         for (int k = digitCount - 1; k >= 0; --k)
-            result += digitAt(k);
+            result.append(digitAt(k));
     }
 
     // Fraction part: the separator only when a decimal follows; literals up to
     // the last decimal shown and after the last placeholder.
     if (fracShown > 0)
-        result += settings.DecimalSeparator;
+        result.append(settings.DecimalSeparator);
     int fracIndex = 0;
     for (QChar c : fracFormat) {
         if (isPlaceholder(c)) {
             if (fracIndex < fracShown)
-                result += QLatin1Char(fraction[static_cast<size_t>(fracIndex)]);
+                result.append(QLatin1Char(fraction[static_cast<size_t>(fracIndex)]));
             ++fracIndex;
         } else if (fracIndex < fracShown || fracIndex == decimals) {
-            result += c;
+            result.append(c);
         }
     }
-    return result;
+    return QString(result.constData(), result.size());
 }
 
 namespace {

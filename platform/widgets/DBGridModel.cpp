@@ -175,6 +175,14 @@ void DBGridModel::allCellsChanged() {
 
 void DBGridModel::dataChange(data::TField* field) {
     if (!field) {
+        const data::TDataSet* ds = DataSet();
+        if (ds && ds->FollowingDeferred()) {
+            // A long walk of the cursor: the rows stay counted right, and the
+            // cells are reported once, when waiting events are next handled.
+            SyncRows();
+            cellsChangedLater();
+            return;
+        }
         viewChange();
         return;
     }
@@ -182,6 +190,19 @@ void DBGridModel::dataChange(data::TField* field) {
     const int row = m_link.Active() ? DataSet()->CurrentViewRow() : -1;
     if (row >= 0 && row < m_rows && !m_columns.empty())
         emit dataChanged(index(row, 0), index(row, columnCount() - 1));
+}
+
+void DBGridModel::cellsChangedLater() {
+    if (m_cellsChangePosted)
+        return;
+    m_cellsChangePosted = true;
+    QMetaObject::invokeMethod(
+        this,
+        [this] {
+            m_cellsChangePosted = false;
+            allCellsChanged();
+        },
+        Qt::QueuedConnection);
 }
 
 void DBGridModel::viewChange() {

@@ -8,7 +8,8 @@
 //   the model stays consistent while the dataset's controls are disabled. A
 //   view change (rows inserted, removed, reordered, filtered) adds or removes
 //   rows at the end and reports every cell changed; a field change reports
-//   the current record's row changed.
+//   the current record's row changed. While the dataset defers its
+//   controls' following, the cells are reported when events are handled.
 // - Texts come from the columns' field objects read at the row's record:
 //   DisplayRole the field's display text, EditRole its edit text. Font,
 //   colours and alignment come from the column.
@@ -67,6 +68,7 @@ private:
     void dataChange(data::TField* field);
     void viewChange();
     void allCellsChanged();
+    void cellsChangedLater();
     void queueCatchUp();
 
     DataSourceLink m_link;
@@ -74,6 +76,7 @@ private:
     int m_rows = 1;
     int m_changing = 0;
     bool m_editing = false;
+    bool m_cellsChangePosted = false;
     int m_removalsThisTurn = 0;
     bool m_rowsPending = false;
     bool m_catchUpQueued = false;

@@ -396,21 +396,40 @@ void TDBGrid::dataChange(data::TField* field) {
         }
         return;
     }
+    data::TDataSet* ds = DataSet();
+    if (ds && ds->FollowingDeferred()) {
+        followLater();
+        return;
+    }
+    follow();
+}
+
+void TDBGrid::follow() {
+    m_followPending = false;
     syncRows();
     syncCurrentFromDataSet();
     viewport()->update();
+}
+
+void TDBGrid::followLater() {
+    m_followPending = true;
+    if (m_followPosted)
+        return;
+    m_followPosted = true;
+    QMetaObject::invokeMethod(this, Guarded([this] {
+                                  m_followPosted = false;
+                                  if (m_followPending)
+                                      follow();
+                              }),
+                              Qt::QueuedConnection);
 }
 
 void TDBGrid::stateChange() {
-    syncRows();
-    syncCurrentFromDataSet();
-    viewport()->update();
+    follow();
 }
 
 void TDBGrid::viewChange() {
-    syncRows();
-    syncCurrentFromDataSet();
-    viewport()->update();
+    follow();
 }
 
 void TDBGrid::updateData() {

@@ -3,7 +3,9 @@
 // dataset's view (a single empty row for an empty view), one column per
 // visible TColumn, bound to a field by name. The grid's current row is the
 // dataset's current record, both ways: moving in the grid moves the cursor,
-// moving the cursor moves the grid's selection.
+// moving the cursor moves the grid's selection. While the dataset defers its
+// controls' following (a long walk of the cursor), the grid catches up with
+// the cursor when waiting events are handled, not at every move.
 //
 // Every cell is drawn by the grid (background in the column's colour, or the
 // selection colour on the selected cell or row; the field's display text in
@@ -204,6 +206,11 @@ private:
     void updateData();
     void syncRows();
     void syncCurrentFromDataSet();
+    // Brings the rows and the current row up to the dataset now.
+    void follow();
+    // While the dataset defers its controls' following: follows once, when
+    // waiting events are next handled.
+    void followLater();
     void currentRowChangedByView(const QModelIndex& current);
     // Moves the dataset to the record shown at a view row, settling a pending
     // record first. Throws what the dataset throws.
@@ -239,6 +246,8 @@ private:
     QPointer<QWidget> m_editor;
     QPersistentModelIndex m_editorIndex;
     bool m_syncing = false;
+    bool m_followPending = false; // a move of the cursor not yet followed
+    bool m_followPosted = false;  // the call that follows it is waiting
     bool m_forwardingKey = false;
     bool m_moveFailed = false;
     bool m_pressedOnCurrent = false;

@@ -5,6 +5,7 @@
 
 #include "platform/data/DataSource.h"
 #include "platform/data/Table.h"
+#include "platform/rtl/Exceptions.h"
 #include "platform/widgets/TDBGrid.h"
 #include "register/Form1.h"
 #include "report/PrintCommand.h"
@@ -15,6 +16,9 @@
 
 #include <QPrinter>
 #include <QTest>
+
+#include <chrono>
+#include <thread>
 
 using namespace reporting;
 
@@ -42,6 +46,7 @@ private slots:
     void cleanup();
     void gridEndsOnTheLastSupportAfterEachRun();
     void windowAnswersWhileALongReportIsBuilt();
+    void gridFollowsAtOnceAgainAfterAFailedRun();
 
 private:
     // A section of `n` supports, stored in one transaction.
@@ -124,10 +129,13 @@ void TestReportRun::windowAnswersWhileALongReportIsBuilt() {
 
     // A call queued on the main window while the run is at the 100th support
     // runs while the report is still being built, and sees the grid on the row
-    // the run has reached by then.
+    // the run has reached by then. Events are handled by time, so from then on
+    // every row takes a little while, however fast the machine builds the rest.
     bool queued = false, handled = false, buildingThen = false;
     int recNoThen = -1, gridRowThen = -1;
     connect(f.DataSource1, &data::TDataSource::DataChange, this, [&] {
+        if (queued && !handled)
+            std::this_thread::sleep_for(std::chrono::microseconds(200));
         if (queued || f.Table1->RecNo() != 100 || !fixture::findPreview())
             return;
         queued = true;
@@ -157,6 +165,27 @@ void TestReportRun::windowAnswersWhileALongReportIsBuilt() {
     QCOMPARE(f.DBGrid1->currentIndex().row(), kRows - 1);
     // The grid was painted when events were handled, not after every row.
     QVERIFY2(gridPaints.count * 5 < kRows, qPrintable(QString::number(gridPaints.count)));
+}
+
+void TestReportRun::gridFollowsAtOnceAgainAfterAFailedRun() {
+    addSection(50);
+    openMainWindow();
+    TForm1& f = *m_form;
+    TQRListForm report(f.Table1);
+    report.QRDBText3->OnPrint = [&](TQRCustomLabel*, QString&) {
+        if (f.Table1->RecNo() == 20)
+            throw rtl::EDatabaseError(QStringLiteral("broken"));
+    };
+    QVERIFY_THROWS_EXCEPTION(rtl::EDatabaseError, report.QuickRep1->Prepare());
+
+    // The grid shows where the failed run stopped, and follows every move of
+    // the cursor at once again.
+    QCOMPARE(f.Table1->RecNo(), 20);
+    QCOMPARE(f.DBGrid1->currentIndex().row(), 19);
+    f.Table1->Last();
+    QCOMPARE(f.DBGrid1->currentIndex().row(), 49);
+    f.Table1->First();
+    QCOMPARE(f.DBGrid1->currentIndex().row(), 0);
 }
 
 QTEST_MAIN(TestReportRun)

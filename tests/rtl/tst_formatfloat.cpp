@@ -98,6 +98,19 @@ void TestFormatFloat::formats_data() {
     // Past 15 significant digits the double's further digits are not shown.
     QTest::newRow("km 2^60") << chainage << 1152921504606846976.0 << "1152921504606850000.000";
     QTest::newRow("km 1e-20") << chainage << 1e-20 << "0.000";
+    // A double whose exact digits end in a 5 at the 16th significant place is
+    // a true tie at 15 digits: it goes away from zero, not to the even digit.
+    const QString fourDecimals = QStringLiteral("0.0000");
+    QTest::newRow("16th digit tie, even before")
+        << fourDecimals << 123456789012.0625 << "123456789012.0630";
+    QTest::newRow("16th digit tie, negative")
+        << fourDecimals << -123456789012.0625 << "-123456789012.0630";
+    QTest::newRow("16th digit tie, odd before")
+        << fourDecimals << 123456789012.1875 << "123456789012.1880";
+    QTest::newRow("16th digit tie, integer")
+        << QStringLiteral("0") << 1000000000000005.0 << "1000000000000010";
+    QTest::newRow("15 digits carry into a new power of ten")
+        << QStringLiteral("0.00000000000000") << 9.9999999999999995 << "10.00000000000000";
 
     // Other shapes of format.
     QTest::newRow("optional integer") << QStringLiteral("#.00") << 0.5 << ".50";
