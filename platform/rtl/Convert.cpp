@@ -37,6 +37,93 @@ bool TryTextToFloat(const QString& text, double& out)
     return TryTextToFloat(text, out, FormatSettings::current());
 }
 
+namespace {
+
+// A decimal number's text in the form std::from_chars reads, with what tells
+// a value too large from one too small when neither fits.
+struct DecimalText {
+    std::string ascii;
+    bool negative = false;
+    bool significant = false; // a digit other than 0 was seen
+    long long magnitude = 0;  // position of the first significant digit relative to the point
+    long long exponent = 0;
+};
+
+// Reads text[i, end) whole as one optional sign, digits with at most one
+// `point` (digits on at least one side) and an optional exponent ("E" or "e",
+// optional sign, at least one digit). False when anything else is there.
+bool ScanDecimal(const QString& text, qsizetype i, qsizetype end, QChar point, DecimalText& out)
+{
+    out.ascii.reserve(static_cast<size_t>(end - i));
+    if (i < end && (text.at(i) == QLatin1Char('+') || text.at(i) == QLatin1Char('-'))) {
+        out.negative = text.at(i) == QLatin1Char('-');
+        ++i;
+    }
+    int mantissaDigits = 0;
+    while (i < end && isAsciiDigit(text.at(i))) {
+        const char digit = static_cast<char>(text.at(i).unicode());
+        out.ascii += digit;
+        ++mantissaDigits;
+        if (out.significant)
+            ++out.magnitude;
+        else if (digit != '0') {
+            out.significant = true;
+            out.magnitude = 1;
+        }
+        ++i;
+    }
+    if (i < end && text.at(i) == point) {
+        out.ascii += '.';
+        ++i;
+        while (i < end && isAsciiDigit(text.at(i))) {
+            const char digit = static_cast<char>(text.at(i).unicode());
+            out.ascii += digit;
+            ++mantissaDigits;
+            if (!out.significant) {
+                if (digit != '0')
+                    out.significant = true;
+                else
+                    --out.magnitude;
+            }
+            ++i;
+        }
+    }
+    if (mantissaDigits == 0)
+        return false;
+
+    if (i < end && (text.at(i) == QLatin1Char('e') || text.at(i) == QLatin1Char('E'))) {
+        out.ascii += 'e';
+        ++i;
+        bool exponentNegative = false;
+        if (i < end && (text.at(i) == QLatin1Char('+') || text.at(i) == QLatin1Char('-'))) {
+            exponentNegative = text.at(i) == QLatin1Char('-');
+            out.ascii += exponentNegative ? '-' : '+';
+            ++i;
+        }
+        int exponentDigits = 0;
+        while (i < end && isAsciiDigit(text.at(i))) {
+            out.ascii += static_cast<char>(text.at(i).unicode());
+            if (out.exponent < 1'000'000'000)
+                out.exponent = out.exponent * 10 + (text.at(i).unicode() - u'0');
+            ++exponentDigits;
+            ++i;
+        }
+        if (exponentDigits == 0)
+            return false;
+        if (exponentNegative)
+            out.exponent = -out.exponent;
+    }
+    return i == end;
+}
+
+// Whether a value that std::from_chars found out of range is too large (else too small).
+bool TooLarge(const DecimalText& d)
+{
+    return d.significant && d.magnitude + d.exponent > 0;
+}
+
+} // namespace
+
 bool TryTextToFloat(const QString& text, double& out, const FormatSettings& settings)
 {
     const QChar blank = QLatin1Char(' ');
@@ -47,86 +134,20 @@ bool TryTextToFloat(const QString& text, double& out, const FormatSettings& sett
     while (end > i && text.at(end - 1) == blank)
         --end;
 
-    std::string ascii; // the number in the form std::from_chars reads
-    ascii.reserve(static_cast<size_t>(end - i));
-    bool negative = false;
-    if (i < end && (text.at(i) == QLatin1Char('+') || text.at(i) == QLatin1Char('-'))) {
-        negative = text.at(i) == QLatin1Char('-');
-        ++i;
-    }
-
-    // Mantissa; track its decimal magnitude to tell overflow from underflow.
-    int mantissaDigits = 0;
-    long long magnitude = 0;      // position of the first significant digit relative to the point
-    bool significantSeen = false;
-    while (i < end && isAsciiDigit(text.at(i))) {
-        const char digit = static_cast<char>(text.at(i).unicode());
-        ascii += digit;
-        ++mantissaDigits;
-        if (significantSeen)
-            ++magnitude;
-        else if (digit != '0') {
-            significantSeen = true;
-            magnitude = 1;
-        }
-        ++i;
-    }
-    if (i < end && text.at(i) == settings.DecimalSeparator) {
-        ascii += '.';
-        ++i;
-        while (i < end && isAsciiDigit(text.at(i))) {
-            const char digit = static_cast<char>(text.at(i).unicode());
-            ascii += digit;
-            ++mantissaDigits;
-            if (!significantSeen) {
-                if (digit != '0')
-                    significantSeen = true;
-                else
-                    --magnitude;
-            }
-            ++i;
-        }
-    }
-    if (mantissaDigits == 0)
+    DecimalText number;
+    if (!ScanDecimal(text, i, end, settings.DecimalSeparator, number))
         return false;
-
-    long long exponent = 0;
-    if (i < end && (text.at(i) == QLatin1Char('e') || text.at(i) == QLatin1Char('E'))) {
-        ascii += 'e';
-        ++i;
-        bool exponentNegative = false;
-        if (i < end && (text.at(i) == QLatin1Char('+') || text.at(i) == QLatin1Char('-'))) {
-            exponentNegative = text.at(i) == QLatin1Char('-');
-            ascii += exponentNegative ? '-' : '+';
-            ++i;
-        }
-        int exponentDigits = 0;
-        while (i < end && isAsciiDigit(text.at(i))) {
-            ascii += static_cast<char>(text.at(i).unicode());
-            if (exponent < 1'000'000'000)
-                exponent = exponent * 10 + (text.at(i).unicode() - u'0');
-            ++exponentDigits;
-            ++i;
-        }
-        if (exponentDigits == 0)
-            return false;
-        if (exponentNegative)
-            exponent = -exponent;
-    }
-    if (i != end)
-        return false;
-
+    const std::string& ascii = number.ascii;
     double value = 0.0;
     const auto result = std::from_chars(ascii.data(), ascii.data() + ascii.size(), value);
     if (result.ec == std::errc::result_out_of_range) {
-        if (!significantSeen || magnitude + exponent <= 0)
-            value = 0.0; // too small for a double: zero
-        else
+        if (TooLarge(number))
             return false; // too large for a double
+        value = 0.0;      // too small for a double: zero
     } else if (result.ec != std::errc() || result.ptr != ascii.data() + ascii.size()) {
         return false;
     }
-    out = negative ? -value : value;
+    out = number.negative ? -value : value;
     return true;
 }
 
@@ -208,9 +229,6 @@ int StrToInt(const QString& text)
 }
 
 float Val(const QString& text) {
-    const auto refuse = [&text]() -> float {
-        throw EConvertError(QStringLiteral("'%1' is not a valid floating point value").arg(text));
-    };
     const qsizetype end = text.size();
     qsizetype i = 0;
     while (i < end && text.at(i) == QLatin1Char(' '))
@@ -218,87 +236,19 @@ float Val(const QString& text) {
     if (i == end)
         return 0.0f;
 
-    bool negative = false;
-    if (text.at(i) == QLatin1Char('+') || text.at(i) == QLatin1Char('-')) {
-        negative = text.at(i) == QLatin1Char('-');
-        ++i;
-    }
-    // The number in the form std::from_chars reads, and its decimal magnitude
-    // (position of the first significant digit relative to the point), which
-    // tells a value too large from one too small when neither fits.
-    std::string ascii;
-    ascii.reserve(static_cast<size_t>(end - i));
-    int digits = 0;
-    long long magnitude = 0;
-    bool significant = false;
-    while (i < end && isAsciiDigit(text.at(i))) {
-        const char digit = static_cast<char>(text.at(i).unicode());
-        ascii += digit;
-        ++digits;
-        if (significant)
-            ++magnitude;
-        else if (digit != '0') {
-            significant = true;
-            magnitude = 1;
-        }
-        ++i;
-    }
-    if (i < end && text.at(i) == QLatin1Char('.')) {
-        ascii += '.';
-        ++i;
-        while (i < end && isAsciiDigit(text.at(i))) {
-            const char digit = static_cast<char>(text.at(i).unicode());
-            ascii += digit;
-            ++digits;
-            if (!significant) {
-                if (digit != '0')
-                    significant = true;
-                else
-                    --magnitude;
-            }
-            ++i;
-        }
-    }
-    if (digits == 0)
-        return refuse();
-
-    long long exponent = 0;
-    if (i < end && (text.at(i) == QLatin1Char('e') || text.at(i) == QLatin1Char('E'))) {
-        ascii += 'e';
-        ++i;
-        bool exponentNegative = false;
-        if (i < end && (text.at(i) == QLatin1Char('+') || text.at(i) == QLatin1Char('-'))) {
-            exponentNegative = text.at(i) == QLatin1Char('-');
-            ascii += exponentNegative ? '-' : '+';
-            ++i;
-        }
-        int exponentDigits = 0;
-        while (i < end && isAsciiDigit(text.at(i))) {
-            ascii += static_cast<char>(text.at(i).unicode());
-            if (exponent < 1'000'000'000)
-                exponent = exponent * 10 + (text.at(i).unicode() - u'0');
-            ++exponentDigits;
-            ++i;
-        }
-        if (exponentDigits == 0)
-            return refuse();
-        if (exponentNegative)
-            exponent = -exponent;
-    }
-    if (i != end)
-        return refuse();
-
+    DecimalText number;
+    if (!ScanDecimal(text, i, end, QLatin1Char('.'), number))
+        throw EConvertError(QStringLiteral("'%1' is not a valid floating point value").arg(text));
+    const std::string& ascii = number.ascii;
     Extended value = 0.0L;
     const auto result = std::from_chars(ascii.data(), ascii.data() + ascii.size(), value);
     if (result.ec == std::errc::result_out_of_range) {
-        if (significant && magnitude + exponent > 0)
-            value = std::numeric_limits<Extended>::infinity(); // beyond even extended
-        else
-            value = 0.0L; // below even extended's denormals
+        value = TooLarge(number) ? std::numeric_limits<Extended>::infinity() // beyond even extended
+                                 : 0.0L; // below even extended's denormals
     } else if (result.ec != std::errc() || result.ptr != ascii.data() + ascii.size()) {
-        return refuse();
+        throw EConvertError(QStringLiteral("'%1' is not a valid floating point value").arg(text));
     }
-    if (negative)
+    if (number.negative)
         value = -value;
     if (std::isinf(value)) {
         ResetFpu();

@@ -65,3 +65,18 @@ public:
         CreateOtherForms(*this);
     }
 };
+
+// Numbers of the section's supports as stored (committed), in chainage order.
+inline QList<int> storedNumbers(const ZeltFixture& db, int line) {
+    fixtures::OtherProgram other(db.tablePath(QStringLiteral("base_zelt.db")));
+    const QString list =
+        other
+            .scalar(QStringLiteral("SELECT group_concat(Nomeropory, ' ') FROM (SELECT Nomeropory "
+                                   "FROM records WHERE Line = ? ORDER BY Kilometr, rowid)"),
+                    {line})
+            .toString();
+    QList<int> out;
+    for (const QString& n : list.split(QLatin1Char(' '), Qt::SkipEmptyParts))
+        out << n.toInt();
+    return out;
+}

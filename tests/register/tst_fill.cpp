@@ -50,21 +50,6 @@ void fillThroughPage(TForm1& form) {
     QTest::mouseClick(form.Button1, Qt::LeftButton);
 }
 
-// Numbers of the section's supports as stored (committed), in chainage order.
-Numbers storedNumbers(const ZeltFixture& db, int line) {
-    fixtures::OtherProgram other(db.tablePath(QStringLiteral("base_zelt.db")));
-    const QString list =
-        other
-            .scalar(QStringLiteral("SELECT group_concat(Nomeropory, ' ') FROM (SELECT Nomeropory "
-                                   "FROM records WHERE Line = ? ORDER BY Kilometr, rowid)"),
-                    {line})
-            .toString();
-    Numbers out;
-    for (const QString& n : list.split(QLatin1Char(' '), Qt::SkipEmptyParts))
-        out << n.toInt();
-    return out;
-}
-
 // Chainages of the support view, in its order.
 Kms viewKms(TForm1& form) {
     Kms out;

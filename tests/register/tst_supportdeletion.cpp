@@ -27,21 +27,6 @@ using Numbers = QList<int>;
 
 namespace {
 
-// Numbers of the section's supports as stored (committed), in chainage order.
-Numbers storedNumbers(const ZeltFixture& db, int line) {
-    fixtures::OtherProgram other(db.tablePath(QStringLiteral("base_zelt.db")));
-    const QString list =
-        other
-            .scalar(QStringLiteral("SELECT group_concat(Nomeropory, ' ') FROM (SELECT Nomeropory "
-                                   "FROM records WHERE Line = ? ORDER BY Kilometr, rowid)"),
-                    {line})
-            .toString();
-    Numbers out;
-    for (const QString& n : list.split(QLatin1Char(' '), Qt::SkipEmptyParts))
-        out << n.toInt();
-    return out;
-}
-
 bool pagesClosed(TForm1& form) {
     return form.PageControl1->isHidden() && !form.PageControl1->isTabVisible(0) &&
            !form.PageControl1->isTabVisible(1);
