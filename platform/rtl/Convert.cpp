@@ -13,13 +13,11 @@ namespace rtl {
 
 namespace {
 
-bool isAsciiDigit(QChar c)
-{
+bool isAsciiDigit(QChar c) {
     return c >= QLatin1Char('0') && c <= QLatin1Char('9');
 }
 
-int hexValue(QChar c)
-{
+int hexValue(QChar c) {
     const char16_t u = c.unicode();
     if (u >= u'0' && u <= u'9')
         return u - u'0';
@@ -32,8 +30,7 @@ int hexValue(QChar c)
 
 } // namespace
 
-bool TryTextToFloat(const QString& text, double& out)
-{
+bool TryTextToFloat(const QString& text, double& out) {
     return TryTextToFloat(text, out, FormatSettings::current());
 }
 
@@ -52,8 +49,7 @@ struct DecimalText {
 // Reads text[i, end) whole as one optional sign, digits with at most one
 // `point` (digits on at least one side) and an optional exponent ("E" or "e",
 // optional sign, at least one digit). False when anything else is there.
-bool ScanDecimal(const QString& text, qsizetype i, qsizetype end, QChar point, DecimalText& out)
-{
+bool ScanDecimal(const QString& text, qsizetype i, qsizetype end, QChar point, DecimalText& out) {
     out.ascii.reserve(static_cast<size_t>(end - i));
     if (i < end && (text.at(i) == QLatin1Char('+') || text.at(i) == QLatin1Char('-'))) {
         out.negative = text.at(i) == QLatin1Char('-');
@@ -117,15 +113,13 @@ bool ScanDecimal(const QString& text, qsizetype i, qsizetype end, QChar point, D
 }
 
 // Whether a value that std::from_chars found out of range is too large (else too small).
-bool TooLarge(const DecimalText& d)
-{
+bool TooLarge(const DecimalText& d) {
     return d.significant && d.magnitude + d.exponent > 0;
 }
 
 } // namespace
 
-bool TryTextToFloat(const QString& text, double& out, const FormatSettings& settings)
-{
+bool TryTextToFloat(const QString& text, double& out, const FormatSettings& settings) {
     const QChar blank = QLatin1Char(' ');
     qsizetype i = 0;
     qsizetype end = text.size();
@@ -151,21 +145,18 @@ bool TryTextToFloat(const QString& text, double& out, const FormatSettings& sett
     return true;
 }
 
-double StrToFloat(const QString& text)
-{
+double StrToFloat(const QString& text) {
     return StrToFloat(text, FormatSettings::current());
 }
 
-double StrToFloat(const QString& text, const FormatSettings& settings)
-{
+double StrToFloat(const QString& text, const FormatSettings& settings) {
     double value = 0.0;
     if (!TryTextToFloat(text, value, settings))
         throw EConvertError(QStringLiteral("'%1' is not a valid floating point value").arg(text));
     return value;
 }
 
-bool TryStrToInt(const QString& text, int& out)
-{
+bool TryStrToInt(const QString& text, int& out) {
     const qsizetype end = text.size();
     qsizetype i = 0;
     while (i < end && text.at(i) == QLatin1Char(' '))
@@ -178,8 +169,8 @@ bool TryStrToInt(const QString& text, int& out)
     const QChar c = text.at(i);
     if (c == QLatin1Char('$') || c == QLatin1Char('x') || c == QLatin1Char('X'))
         hexStart = i + 1;
-    else if (c == QLatin1Char('0') && i + 1 < end
-             && (text.at(i + 1) == QLatin1Char('x') || text.at(i + 1) == QLatin1Char('X')))
+    else if (c == QLatin1Char('0') && i + 1 < end &&
+             (text.at(i + 1) == QLatin1Char('x') || text.at(i + 1) == QLatin1Char('X')))
         hexStart = i + 2;
     if (hexStart >= 0) {
         if (hexStart == end)
@@ -220,8 +211,7 @@ bool TryStrToInt(const QString& text, int& out)
     return true;
 }
 
-int StrToInt(const QString& text)
-{
+int StrToInt(const QString& text) {
     int value = 0;
     if (!TryStrToInt(text, value))
         throw EConvertError(QStringLiteral("'%1' is not a valid integer value").arg(text));
