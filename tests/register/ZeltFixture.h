@@ -9,13 +9,17 @@
 #include "platform/data/Table.h"
 #include "platform/engine/Admin.h"
 #include "platform/engine/Schema.h"
+#include "platform/widgets/TDBGrid.h"
 #include "register/Form1.h"
 #include "report/QRListForm.h"
 #include "tables/MainTables.h"
 #include "tests/fixtures/TempDatabase.h"
 
+#include <QAbstractItemModel>
 #include <QDir>
 #include <QFile>
+
+#include <algorithm>
 
 class ZeltFixture : public fixtures::TempDatabase {
 public:
@@ -79,4 +83,15 @@ inline QList<int> storedNumbers(const ZeltFixture& db, int line) {
     for (const QString& n : list.split(QLatin1Char(' '), Qt::SkipEmptyParts))
         out << n.toInt();
     return out;
+}
+
+// The support grid shows the view as it stands (an empty view as one blank
+// row), on its current record, and the table's views are not suspended.
+inline bool gridFollowsTable(TForm1& form) {
+    const QAbstractItemModel* model = form.DBGrid1->model();
+    const int rows = form.Table1->ViewRowCount();
+    return model->rowCount() == std::max(1, rows) &&
+           form.DBGrid1->currentIndex().row() == std::max(0, form.Table1->CurrentViewRow()) &&
+           (rows > 0 || model->index(0, 0).data().toString().isEmpty()) &&
+           form.Table1->DisableCount() == 0;
 }

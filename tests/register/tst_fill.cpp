@@ -60,17 +60,6 @@ Kms viewKms(TForm1& form) {
     return out;
 }
 
-// The support grid shows the view as it stands (an empty view as one blank
-// row), on its current record, and the table's views are not suspended.
-bool gridFollowsTable(TForm1& form) {
-    const QAbstractItemModel* model = form.DBGrid1->model();
-    const int rows = form.Table1->ViewRowCount();
-    return model->rowCount() == std::max(1, rows) &&
-           form.DBGrid1->currentIndex().row() == std::max(0, form.Table1->CurrentViewRow()) &&
-           (rows > 0 || model->index(0, 0).data().toString().isEmpty()) &&
-           form.Table1->DisableCount() == 0;
-}
-
 } // namespace
 
 class TestFill : public QObject {
