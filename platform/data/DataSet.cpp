@@ -5,6 +5,7 @@
 #include "platform/rtl/Exceptions.h"
 
 #include <algorithm>
+#include <optional>
 
 namespace data {
 
@@ -189,6 +190,10 @@ void TDataSet::rebuildView(std::vector<Record> records) {
 }
 
 void TDataSet::ReloadView() {
+    reloadAt(std::nullopt, 0);
+}
+
+void TDataSet::reloadAt(std::optional<qint64> key, int fallbackRow) {
     // The old rows go before the new ones are read, so that memory never
     // holds a large section next to the one that replaces it.
     m_view.clear();
@@ -202,10 +207,44 @@ void TDataSet::ReloadView() {
         CurrentRecordChanged();
         throw;
     }
+    const int n = int(m_view.size());
+    int at = -1;
+    if (key)
+        for (int i = 0; i < n && at < 0; ++i)
+            if (m_view[size_t(i)].key == *key)
+                at = i;
+    if (at < 0 && n > 0)
+        at = std::clamp(fallbackRow, 0, n - 1);
+    if (at > 0) {
+        m_current = at;
+        m_bof = m_eof = false;
+    }
     notifyViewChange();
     notifyDataChange(nullptr);
     CurrentRecordChanged();
     doAfterScroll();
+}
+
+void TDataSet::Refresh() {
+    CheckActive();
+    BeforeCurrentRecordChange();
+    CheckBrowseMode();
+    const bool onRecord = m_current >= 0 && m_current < int(m_view.size());
+    reloadAt(onRecord ? std::optional<qint64>(m_view[size_t(m_current)].key) : std::nullopt,
+             m_current);
+}
+
+void TDataSet::dropAndReread() {
+    const bool onRecord = m_current >= 0 && m_current < int(m_view.size());
+    const std::optional<qint64> key =
+        onRecord ? std::optional<qint64>(m_view[size_t(m_current)].key) : std::nullopt;
+    dropPending();
+    setState(TDataSetState::dsBrowse);
+    try {
+        reloadAt(key, m_current);
+    } catch (...) {
+        // The refusal is what the user must hear of; the view stays as read.
+    }
 }
 
 int TDataSet::RecordCount() const {
@@ -414,8 +453,13 @@ void TDataSet::Post() {
             InternalInsert(record);
         else
             InternalUpdate(m_view[size_t(m_current)], record);
-    } catch (...) {
+    } catch (const std::exception& e) {
         m_buffer = std::move(record); // the record stays pending
+        if (RefusedByOtherProgram(e))
+            dropAndReread();
+        throw;
+    } catch (...) {
+        m_buffer = std::move(record);
         throw;
     }
 
@@ -503,7 +547,13 @@ void TDataSet::Delete() {
     if (!CanModify())
         DatabaseError(QStringLiteral("Cannot modify a read-only dataset"));
     BeforeCurrentRecordChange();
-    InternalDelete(m_view[size_t(m_current)]);
+    try {
+        InternalDelete(m_view[size_t(m_current)]);
+    } catch (const std::exception& e) {
+        if (RefusedByOtherProgram(e))
+            dropAndReread();
+        throw;
+    }
     m_view.erase(size_t(m_current));
     if (m_current >= int(m_view.size()))
         m_current = int(m_view.size()) - 1;

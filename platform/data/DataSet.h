@@ -26,6 +26,7 @@
 
 #include <functional>
 #include <memory>
+#include <optional>
 #include <vector>
 
 namespace data {
@@ -109,6 +110,25 @@ public:
     void Delete();
     // Settles a pending insert or edit: stores it if changed, drops it otherwise.
     void CheckBrowseMode();
+
+    // Reads the view again from storage; the current record stays current
+    // where the view still holds it (otherwise the one now at its place).
+    // A pending insert or edit is settled first.
+    void Refresh();
+
+    // ---- storage ------------------------------------------------------------
+    // Takes the storage's write lock now: no other program can change the
+    // table until the changes are stored.
+    virtual void LockForWrite() {}
+    // Reads the view again (as Refresh does) when another program has
+    // changed the table since it was read.
+    virtual void RefreshIfChanged() {}
+    // Stores every change made so far for good, now; throws when that fails
+    // (the changes not yet stored are undone and the view read again).
+    virtual void StoreChanges() {}
+    // Whether the master's current record is stored, checked so that it stays
+    // stored until this dataset's changes are; true without a master.
+    virtual bool MasterRecordStored() { return true; }
 
     // ---- filter -------------------------------------------------------------
     const QString& Filter() const { return m_filterText; }
@@ -199,6 +219,11 @@ protected:
     // Makes the changes stored so far durable (last EnableControls, Close);
     // does not throw.
     virtual void FlushStorage() {}
+    // Whether a store or delete was refused because another program holds the
+    // table, changed or deleted the record (or its master): the pending change
+    // is then dropped and the view read again, so that the refusal is not met
+    // again at every later move.
+    virtual bool RefusedByOtherProgram(const std::exception&) const { return false; }
 
     // Reloads the view from storage (keeps the filter) and moves to the first record.
     void ReloadView();
@@ -245,6 +270,12 @@ private:
     void setState(TDataSetState state);
     void doAfterScroll();
     void dropPending();
+    // Reads the view again with the record of that key current where the
+    // view still holds it, else the row at `fallbackRow` (clamped).
+    void reloadAt(std::optional<qint64> key, int fallbackRow);
+    // After a refusal by another program: the pending change is dropped and
+    // the view read again around the record it concerned.
+    void dropAndReread();
 
     void notifyDataChange(TField* field);
     void notifyStateChange();

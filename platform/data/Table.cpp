@@ -115,6 +115,70 @@ void TTable::FlushStorage() {
     }
 }
 
+void TTable::LockForWrite() {
+    CheckActive();
+    if (!CanModify())
+        DatabaseError(QStringLiteral("Cannot modify a read-only dataset"));
+    m_table->lockForWrite();
+}
+
+void TTable::RefreshIfChanged() {
+    CheckActive();
+    if (m_table->dataVersion() != m_loadedVersion)
+        Refresh();
+}
+
+void TTable::StoreChanges() {
+    CheckActive();
+    m_table->flush();
+}
+
+bool TTable::RefusedByOtherProgram(const std::exception& e) const {
+    const auto* engineError = dynamic_cast<const rtl::EDBEngineError*>(&e);
+    if (!engineError)
+        return false;
+    switch (engineError->errorCode()) {
+    case deskdb::ErrBusy:
+    case deskdb::ErrRecordChanged:
+    case deskdb::ErrRecordDeleted:
+    case deskdb::ErrMasterMissing:
+        return true;
+    default:
+        return false;
+    }
+}
+
+bool TTable::MasterRecordStored() {
+    CheckActive();
+    if (!m_masterSource)
+        return true;
+    return masterHolds(currentMasterValues());
+}
+
+bool TTable::masterHolds(const QVariantList& values) {
+    if (values.isEmpty())
+        return false;
+    for (const QVariant& v : values)
+        if (!v.isValid())
+            return false;
+    auto* master = qobject_cast<TTable*>(m_masterSource->DataSet());
+    if (!master || !master->m_table)
+        return true; // a master of another kind keeps its records itself
+    // Found under the lock this table still holds: nobody can have deleted it.
+    if (m_table->hasPendingWrites() && m_masterFoundIn == m_table->writeTransaction() &&
+        m_masterFound == values)
+        return true;
+    std::vector<int> columns;
+    for (const QString& name : m_masterFields.split(QLatin1Char(';'), Qt::SkipEmptyParts))
+        columns.push_back(master->m_columns[size_t(master->FieldByName(name.trimmed())->Index())]);
+    m_table->lockForWrite();
+    if (!master->m_table->holdsUnderLock(columns, values))
+        return false;
+    m_masterFound = values;
+    m_masterFoundIn = m_table->writeTransaction();
+    return true;
+}
+
 void TTable::InternalOpen() {
     std::shared_ptr<deskdb::Table> table = openEngineTable();
     const deskdb::TableDef& def = table->definition();
@@ -298,6 +362,9 @@ std::vector<TDataSet::Record> TTable::InternalLoad() {
     if (const FilterExpression* filter = ActiveFilter())
         for (const FilterExpression::NumberComparison& c : filter->NumberComparisons())
             conditions.push_back({m_columns[size_t(c.field)], engineOp(c.op), c.number});
+    // Read before the rows: a change committed meanwhile makes the view look
+    // older than it is, never newer.
+    m_loadedVersion = m_table->dataVersion();
     std::vector<deskdb::Row> rows =
         m_table->select(m_columns, rangeColumns, m_range, orderColumns, conditions);
     records.reserve(rows.size());
@@ -307,6 +374,14 @@ std::vector<TDataSet::Record> TTable::InternalLoad() {
 }
 
 void TTable::InternalInsert(Record& record) {
+    if (m_masterSource) {
+        QVariantList values;
+        for (int f : m_rangeFields)
+            values << record.values[size_t(f)];
+        if (!masterHolds(values))
+            throw rtl::EDBEngineError(QStringLiteral("Master record missing"),
+                                      deskdb::ErrMasterMissing);
+    }
     record.key = m_table->insert(m_columns, record.values);
 }
 

@@ -53,6 +53,17 @@ public:
     // failure there goes to deskdb::Table::setCommitErrorHandler's handler.
     static void FlushAll();
 
+    void LockForWrite() override;
+    void RefreshIfChanged() override;
+    void StoreChanges() override;
+    // A detail table's master is checked in its table under the write locks
+    // of both tables (this one first), so that another program deleting the
+    // master, which takes the locks in the same order, either has finished
+    // and the master is gone, or waits until this table's changes are stored
+    // and then finds them. New records are stored only under a stored master:
+    // otherwise the store is refused with "Master record missing".
+    bool MasterRecordStored() override;
+
 protected:
     void InternalOpen() override;
     void InternalClose() override;
@@ -64,6 +75,7 @@ protected:
     bool InRange(const Record& record) const override;
     void InitNewRecord(Record& record) override;
     void FlushStorage() override;
+    bool RefusedByOtherProgram(const std::exception& e) const override;
 
 private:
     friend class TDataSource;
@@ -72,6 +84,9 @@ private:
     void masterChanged();
     QVariantList currentMasterValues() const;
     void checkConfigurable() const;
+    // Whether the master's table holds a record with these values in the
+    // master fields (see MasterRecordStored).
+    bool masterHolds(const QVariantList& values);
 
     // Steps of opening.
     std::shared_ptr<deskdb::Table> openEngineTable() const;
@@ -98,6 +113,11 @@ private:
     std::vector<int> m_rangeFields;  // field-object indexes carrying the master range
     QVariantList m_range;            // master values of the current range
     bool m_rangeActive = false;      // a master source is linked and open
+    qint64 m_loadedVersion = -1;     // the engine's data version the view was read at
+    // The master values last found stored, and the write transaction of this
+    // table that has held its lock since: while it lasts they stay stored.
+    QVariantList m_masterFound;
+    quint64 m_masterFoundIn = 0;
 };
 
 } // namespace data

@@ -26,6 +26,7 @@ enum ErrorCode : int {
     ErrFieldMissing = 10015,
     ErrIo = 10016,
     ErrEngineInit = 10017,
+    ErrMasterMissing = 10018,
 };
 
 [[noreturn]] inline void EngineError(ErrorCode code, const QString& text) {

@@ -505,6 +505,59 @@ void Table::beginWrite() {
         fail(rc, QStringLiteral("write to"));
     }
     m_inTransaction = true;
+    ++m_transactionCount;
+}
+
+void Table::lockForWrite() {
+    beginWrite();
+    afterWrite();
+}
+
+bool Table::holdsUnderLock(const std::vector<int>& columns, const QVariantList& values) {
+    quint64 mask = 0;
+    for (int c : columns) {
+        if (c < 0 || c >= int(m_def.fields.size()) || c >= 64)
+            throw std::invalid_argument("no such column");
+        mask |= quint64(1) << c;
+    }
+    const bool lockedForThis = !m_inTransaction;
+    beginWrite();
+    sqlite3_stmt* st = statement({'H', mask, 0, {}}, [&] {
+        QStringList checks;
+        for (int c = 0; c < 64; ++c)
+            if (mask & (quint64(1) << c))
+                checks << quoted(m_def.fields[c].name) + QStringLiteral(" = ?");
+        return QStringLiteral("SELECT 1 FROM %1 WHERE %2 LIMIT 1")
+            .arg(storage::kRecords, checks.join(QStringLiteral(" AND ")));
+    });
+    int rc;
+    {
+        ResetGuard guard{st};
+        int b = 1;
+        for (int c = 0; c < 64; ++c)
+            if (mask & (quint64(1) << c)) {
+                const auto at = std::find(columns.begin(), columns.end(), c) - columns.begin();
+                bind(st, b++, c, values.value(qsizetype(at)));
+            }
+        rc = sqlite3_step(st);
+    }
+    if (lockedForThis)
+        flush(); // nothing was written: this only lets the lock go
+    else
+        afterWrite();
+    if (rc != SQLITE_ROW && rc != SQLITE_DONE)
+        fail(rc, QStringLiteral("read"));
+    return rc == SQLITE_ROW;
+}
+
+qint64 Table::dataVersion() {
+    sqlite3_stmt* st =
+        statement({'V', 0, 0, {}}, [] { return QStringLiteral("PRAGMA data_version"); });
+    ResetGuard guard{st};
+    const int rc = sqlite3_step(st);
+    if (rc != SQLITE_ROW)
+        fail(rc, QStringLiteral("read"));
+    return sqlite3_column_int64(st, 0);
 }
 
 void Table::afterWrite() {
@@ -546,6 +599,15 @@ void Table::flush() {
     m_inTransaction = false;
     emit reverted();
     EngineError(ErrIo, QStringLiteral("Cannot store the changes to %1: %2").arg(m_path, text));
+}
+
+void Table::rollback() {
+    if (!m_inTransaction)
+        return;
+    if (sqliteInTransaction())
+        sqlite3_exec(m_handle, "ROLLBACK", nullptr, nullptr, nullptr);
+    m_inTransaction = false;
+    emit reverted();
 }
 
 void Table::FlushAll() {

@@ -89,8 +89,28 @@ public:
     // Deletes a row, provided it still holds `before`; a row already gone is no error.
     void remove(qint64 rowid, const std::vector<int>& columns, const std::vector<QVariant>& before);
 
+    // Takes the table's write lock now (waiting up to the busy timeout for
+    // another program's), so that no other program can change the table until
+    // this table's writes are committed; the lock goes with that commit, which
+    // is queued as after a write. Tables locked one after the other are
+    // locked in the same order by every caller, so no two programs wait for
+    // each other.
+    void lockForWrite();
+    // Whether a stored row holds the values in those columns, read under the
+    // table's write lock, so that another program cannot be halfway through
+    // deleting it. A lock taken only for this is let go at once.
+    bool holdsUnderLock(const std::vector<int>& columns, const QVariantList& values);
+    // Changes whenever another program has committed a change to the table
+    // (never for this program's own commits).
+    qint64 dataVersion();
+    // Counts the write transactions this table has begun: equal numbers mean
+    // the same lock is still held.
+    quint64 writeTransaction() const { return m_transactionCount; }
+
     // Commits the pending write transaction, if any.
     void flush();
+    // Undoes the writes not yet committed, if any (reverted() follows).
+    void rollback();
     bool hasPendingWrites() const { return m_inTransaction; }
     // Commits the pending writes of every open table.
     static void FlushAll();
@@ -162,6 +182,7 @@ private:
     bool m_readOnly = false;
     bool m_inTransaction = false;
     bool m_commitQueued = false;
+    quint64 m_transactionCount = 0;
     sqlite3* m_handle = nullptr;
     std::map<StatementKey, Statement> m_statements;
 };

@@ -467,9 +467,13 @@ private slots:
         QVERIFY(!t->DataSource1->Edit());
     }
 
+    // A store refused because another program changed or deleted the record
+    // drops the pending change and reads the view again, so that the refusal
+    // is met once: the next move goes through and stores nothing of ours.
     void lostUpdateIsRefused() {
         auto* T = t->Table1;
         const int id = t->Table1I->AsInteger();
+        const int count = T->RecordCount();
         T->Edit();
         t->Table1U_ras->setAsFloat(11);
         {
@@ -480,17 +484,20 @@ private slots:
         QCOMPARE(
             errorOf([&] { T->Post(); }),
             QStringLiteral("Couldn't perform the edit because another user changed the record."));
-        QCOMPARE(T->State(), TDataSetState::dsEdit);
-        QCOMPARE(t->Table1U_ras->AsFloat(), 11.0);
-        T->Cancel();
+        QCOMPARE(T->State(), TDataSetState::dsBrowse);
+        QCOMPARE(t->Table1I->AsInteger(), id);
+        QCOMPARE(t->Table1U_ras->AsFloat(), 99.0); // as stored now
+        T->Next();
+        T->Prior();
         deskdb::Table::FlushAll();
+        int id2 = 0;
         {
             fixtures::OtherProgram other(db->tablePath(QStringLiteral("base_zelt.db")));
             QCOMPARE(other.scalar(QStringLiteral("SELECT U_ras FROM records WHERE I = ?"), {id})
                          .toDouble(),
                      99.0);
             T->Next();
-            const int id2 = t->Table1I->AsInteger();
+            id2 = t->Table1I->AsInteger();
             T->Edit();
             t->Table1U_ras->setAsFloat(12);
             QCOMPARE(other.exec(QStringLiteral("DELETE FROM records WHERE I = ?"), {id2}), 1);
@@ -498,8 +505,11 @@ private slots:
         QCOMPARE(
             errorOf([&] { T->Post(); }),
             QStringLiteral("Couldn't perform the edit because another user deleted the record."));
-        QCOMPARE(T->State(), TDataSetState::dsEdit);
-        T->Cancel();
+        QCOMPARE(T->State(), TDataSetState::dsBrowse);
+        QCOMPARE(T->RecordCount(), count - 1);
+        QCOMPARE(T->RecNo(), 2); // the record that took its place
+        QVERIFY(t->Table1I->AsInteger() != id2);
+        T->First();
     }
 
     // A delete of a record another program changed meanwhile is refused: the
