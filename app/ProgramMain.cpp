@@ -55,15 +55,17 @@ void CreateOtherForms(ProgramForms& forms) {
     main.setForms(*forms.QRListForm, *forms.Form2);
 }
 
+void ReportCommitErrors() {
+    deskdb::Table::setCommitErrorHandler([](const QString& text) {
+        widgets::ShowException(rtl::EDBEngineError(text));
+    });
+}
+
 int ProgramMain(int argc, char** argv) {
     rtl::InitFpu();
     widgets::TApplication application(argc, argv);
     application.setQuitOnLastWindowClosed(false);
-    // A commit that fails after the operation that wrote has returned (disk
-    // full, I/O error) has rolled that operation back: the user must hear of it.
-    deskdb::Table::setCommitErrorHandler([](const QString& text) {
-        widgets::ShowException(rtl::EDBEngineError(text));
-    });
+    ReportCommitErrors();
 
     // The forms belong to the application: they go before it.
     ProgramForms forms;

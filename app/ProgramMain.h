@@ -26,5 +26,10 @@ struct ProgramForms {
 // main window.
 void CreateOtherForms(ProgramForms& forms);
 
+// Shows a commit that fails after the operation that wrote has returned
+// (disk full, I/O error; the operation's changes are undone) in the general
+// error box: the user must hear of it.
+void ReportCommitErrors();
+
 // Returns the program's exit code.
 int ProgramMain(int argc, char** argv);

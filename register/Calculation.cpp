@@ -81,7 +81,14 @@ void writeSupport(data::TDataSet& table, const SupportFields& f, float startKm, 
         table.Cancel();
         throw;
     }
-    table.Post();
+    try {
+        table.Post();
+    } catch (...) {
+        // A support the table refused keeps what it has stored: its new
+        // values are dropped, never stored by a later move.
+        table.Cancel();
+        throw;
+    }
     table.Next();
 }
 

@@ -49,23 +49,38 @@ bool FillSection(data::TDataSet& supports, const FillFields& fields, const FillI
     std::int64_t first = rtl::StrToInt(inputs.firstNumber);
     if (count < 0)
         return true;
-    if (sectionNumber.IsNull()) {
+    // The section must be stored, and stay so until the supports are: the
+    // check holds the support table's lock, which a deletion of the section
+    // by another copy of the program waits for.
+    if (sectionNumber.IsNull() || !supports.MasterRecordStored()) {
         // The supports would go under a number no section has.
         suspended.resume();
         widgets::MessageDlg(QStringLiteral("Сначала выберите или сохраните участок."),
                             widgets::TMsgDlgType::mtInformation, widgets::mbOK);
+        // A section another program deleted leaves the list.
+        if (!sectionNumber.IsNull() && sectionNumber.DataSet())
+            sectionNumber.DataSet()->Refresh();
         return false;
     }
     const auto mode = static_cast<Numbering>(inputs.numbering);
     for (std::int64_t i = 0; i <= count; ++i) {
         supports.Append();
+        // A number out of range leaves the new support untouched, to be
+        // dropped by the next move.
         const std::int64_t number = SupportNumber(mode, first, i);
         fields.nomeropory->checkRange(static_cast<double>(number));
         fields.nomeropory->setAsInteger(static_cast<int>(number));
         fields.kilometr->setAsFloat(SupportChainage(start, i, spacing));
         fields.line->setAsInteger(sectionNumber.AsInteger());
         fields.rOpory->setAsFloat(DefaultSupportResistance);
-        supports.Post();
+        try {
+            supports.Post();
+        } catch (...) {
+            // A support the table refused ends the fill the same way: it is
+            // dropped, so that no later move stores it.
+            supports.Cancel();
+            throw;
+        }
     }
     return true;
 }

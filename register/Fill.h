@@ -58,9 +58,11 @@ std::int64_t SupportNumber(Numbering mode, std::int64_t& first, std::int64_t i);
 // the section number and the default resistance; a negative count appends
 // none. The bound controls are suspended meanwhile and resumed on every way
 // out, before any error leaves. `sectionNumber` is the current section's
-// N_line; when it is null (no section, or a new one not yet stored) nothing
-// is appended, an information box says so and false is returned. An error
-// leaves the supports stored before it, and the record being made pending.
+// N_line; when no section of that number is stored (no section, a new one not
+// yet stored, or one another program has deleted) nothing is appended, an
+// information box says so, the section list is read again and false is
+// returned. An error leaves the supports stored before it; the record being
+// made is dropped, never stored later.
 bool FillSection(data::TDataSet& supports, const FillFields& fields, const FillInputs& inputs,
                  const data::TField& sectionNumber);
 

@@ -70,17 +70,30 @@ void DeleteSection(data::TDataSet& table2, const data::TStringField& table2Line,
     // Every support of the section, also those a filter hid.
     table1.setFilter(QString());
     table1.setFiltered(false);
+    // Both tables are locked, supports first, as every copy of the program
+    // locks them: until the deletion is stored no other program can add a
+    // support to the section, nor store one under it while it goes. The
+    // supports another program stored since they were read go too.
+    table1.LockForWrite();
+    table2.LockForWrite();
+    table1.RefreshIfChanged();
     table1.First();
     // Each deletion makes the following support current: chainage order.
     // The grids follow every one of them.
     while (table1.RecordCount() != 0)
         table1.Delete();
+    // The supports are stored gone before the section goes: a failure here
+    // leaves the section with all its supports, and a program killed after
+    // it leaves the section empty, never supports without their section.
+    table1.StoreChanges();
     table2.Delete();
-    // Nothing is stored for good before control returns to the event loop,
-    // so a program killed in the middle of this leaves the section with all
-    // its supports. The support table wrote first, so it commits first: a
-    // kill between the two tables' commits leaves the section without
-    // supports, never supports without their section.
+    try {
+        table2.StoreChanges();
+    } catch (const rtl::EDatabaseError& e) {
+        throw rtl::EDatabaseError(e.message() + QStringLiteral("\rОпоры участка удалены, сам "
+                                                               "участок остался: удалите его "
+                                                               "ещё раз."));
+    }
 }
 
 void RouteDeleteKey(QWidget& grid, std::function<void()> command) {

@@ -20,9 +20,17 @@ void ClearSection(data::TDataSet& supports) {
     if (!supports.Filter().isEmpty())
         supports.setFilter(QString());
     supports.setFiltered(false);
+    // Under the table's lock, and with the supports another program stored
+    // since they were read: every support stored now goes, and none can be
+    // added to the section until the clear is stored.
+    supports.LockForWrite();
+    supports.RefreshIfChanged();
     supports.First();
     while (supports.RecordCount() != 0)
         supports.Delete();
+    // Stored now, so that a failure ends the command with its box (the page
+    // stays open) and the grid shows what is stored.
+    supports.StoreChanges();
 }
 
 } // namespace reg

@@ -533,6 +533,12 @@ bool TDBGrid::editorKeyPress(QWidget* editor, QKeyEvent* event) {
         return false; // the key that opened the editor: already seen by OnKeyPress
     const QString text = event->text();
     const int key = event->key();
+    if (key == Qt::Key_Delete && (event->modifiers() & Qt::ControlModifier)) {
+        // Ctrl+Del deletes the record, as it does on the grid itself (and
+        // through whatever watches the grid's keys); it never edits the text.
+        QCoreApplication::sendEvent(this, event);
+        return true;
+    }
     if (key == Qt::Key_Tab || key == Qt::Key_Backtab) {
         if (!m_options.testFlag(dgTabs))
             return false;

@@ -9,6 +9,7 @@
 #include "platform/data/Table.h"
 #include "platform/engine/Admin.h"
 #include "platform/engine/Schema.h"
+#include "platform/engine/Table.h"
 #include "platform/widgets/TDBGrid.h"
 #include "register/Form1.h"
 #include "report/QRListForm.h"
@@ -60,14 +61,17 @@ public:
 
 // The program's three forms over the alias, created as ProgramMain creates
 // them: the main window (shown), then the report form and the dialog, handed
-// to the main window. Opening the tables may throw, as at start.
+// to the main window; a commit that fails later is shown in the error box.
+// Opening the tables may throw, as at start.
 class ZeltForms : public ProgramForms {
 public:
     ZeltForms() {
+        ReportCommitErrors();
         Form1 = std::make_unique<TForm1>();
         Form1->show();
         CreateOtherForms(*this);
     }
+    ~ZeltForms() { deskdb::Table::setCommitErrorHandler({}); }
 };
 
 // Numbers of the section's supports as stored (committed), in chainage order.

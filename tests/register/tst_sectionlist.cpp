@@ -110,6 +110,8 @@ private:
 
 // Child scenarios (environment SECTIONLIST_CHILD):
 //   kill-in-loop     killed while half of the section's supports are deleted
+//   kill-between     killed once the supports' deletion is stored, before
+//                    the section's is
 //   kill-after       killed as soon as the command has returned, before the
 //                    event loop runs again
 //   finish           the command, then back to the event loop and a normal end
@@ -141,6 +143,13 @@ int runChild(int argc, char** argv) {
             if (asked && !form->Table1->Filtered() && form->Table1->RecordCount() == half)
                 std::raise(SIGKILL);
         });
+    }
+    if (scenario == "kill-between") {
+        // The section goes from the view once its supports are stored gone.
+        form->Table2->AfterScroll = [&](data::TDataSet*) {
+            if (asked)
+                std::raise(SIGKILL);
+        };
     }
     form->N15->trigger();
     if (scenario == "kill-after")
@@ -231,7 +240,7 @@ private slots:
     void ctrlDeleteRunsTheCommand_data();
     void ctrlDeleteRunsTheCommand();
     void emptySectionTable();
-    void deletionRefusedByAnotherProgram();
+    void deletionMeetsAnotherProgram();
     void deletionRefusedReadOnly_data();
     void deletionRefusedReadOnly();
     void killedMidDeletion_data();
@@ -653,15 +662,39 @@ void TestSectionList::deletePendingSection() {
 
 void TestSectionList::ctrlDeleteRunsTheCommand_data() {
     QTest::addColumn<int>("answer");
-    QTest::newRow("OK") << int(mrOk);
-    QTest::newRow("No") << int(mrNo);
+    QTest::addColumn<QString>("editor"); // "", "opened" (a click), "typed" (a changed name)
+    QTest::newRow("OK") << int(mrOk) << QString();
+    QTest::newRow("No") << int(mrNo) << QString();
+    QTest::newRow("OK, name editor open") << int(mrOk) << "opened";
+    QTest::newRow("No, name editor open") << int(mrNo) << "opened";
+    QTest::newRow("OK, name being typed") << int(mrOk) << "typed";
+    QTest::newRow("No, name being typed") << int(mrNo) << "typed";
 }
 
 void TestSectionList::ctrlDeleteRunsTheCommand() {
     QFETCH(int, answer);
+    QFETCH(QString, editor);
+    if (!editor.isEmpty()) {
+        // A click on the current section opens its name editor.
+        QTest::mouseClick(grid()->viewport(), Qt::LeftButton, {},
+                          grid()->CellRect(0, 0).center());
+        QTRY_VERIFY(this->editor());
+        QCOMPARE(this->editor()->text(), QStringLiteral("Ружино - Лазо"));
+        this->editor()->setCursorPosition(0); // Ctrl+Del would delete the first word
+        if (editor == QLatin1String("typed"))
+            type(QStringLiteral("Б"));
+    }
+    const QString text = editor.isEmpty() ? QString() : this->editor()->text();
     widgets::MessageBoxRecorder boxes;
     boxes.setNextAnswer(answer);
     key(Qt::Key_Delete, Qt::ControlModifier);
+    if (answer != mrOk && !editor.isEmpty()) {
+        // Nothing was deleted, in the table or in the editor's text.
+        QVERIFY(this->editor());
+        QCOMPARE(this->editor()->text(), text);
+        key(Qt::Key_Escape);
+        key(Qt::Key_Escape);
+    }
 
     // The section command's question, not the grid's "Delete record?".
     QCOMPARE(boxes.count(), 1);
@@ -691,38 +724,44 @@ void TestSectionList::emptySectionTable() {
     QCOMPARE(storedSupports(*m_zelt, 7), 1);
 }
 
-// Another program changes the third support while the command runs: the
-// first two are deleted, the rest and the section stay, and the screen
-// shows what is stored.
-void TestSectionList::deletionRefusedByAnotherProgram() {
+// Another program changes one support and adds another to the section after
+// the view was read, while the question is open: the deletion removes every
+// support stored when it runs, and while it runs nobody else can write.
+void TestSectionList::deletionMeetsAnotherProgram() {
     supports()->setFilter(QStringLiteral("I_opory >40"));
-    bool changed = false;
-    connect(m_form->DataSource1, &data::TDataSource::DataChange, this, [&] {
-        // Once the command has read the unfiltered view.
-        if (changed || supports()->Filtered() || supports()->RecordCount() != 4)
-            return;
-        changed = true;
-        fixtures::OtherProgram other(m_zelt->tablePath(QStringLiteral("base_zelt.db")));
-        QCOMPARE(other.exec(QStringLiteral("UPDATE records SET U_ras = 1 WHERE Line = ? AND "
-                                           "Kilometr = 0.62"),
-                            {m_lineA}),
-                 1);
+    QCOMPARE(supports()->RecordCount(), 2);
+    fixtures::OtherProgram other(m_zelt->tablePath(QStringLiteral("base_zelt.db")));
+    other.exec(QStringLiteral("PRAGMA busy_timeout = 0"));
+    int otherWritesRefused = 0;
+    int changedWhileAsked = 0;
+    widgets::MessageBoxHook::setHandler([&](const widgets::MessageBoxRequest&) {
+        changedWhileAsked +=
+            other.exec(QStringLiteral("UPDATE records SET U_ras = 1 WHERE Line = ? AND "
+                                      "Kilometr = 0.62"),
+                       {m_lineA});
+        changedWhileAsked += other.exec(QStringLiteral("INSERT INTO records (Kilometr, "
+                                                       "Nomeropory, Line) VALUES (0.9, 9, ?)"),
+                                        {m_lineA});
+        return int(mrOk);
     });
-    widgets::MessageBoxRecorder boxes;
-    boxes.setNextAnswer(mrOk);
+    connect(m_form->DataSource1, &data::TDataSource::DataChange, this, [&] {
+        // Halfway through the loop: the table is ours until the deletion is stored.
+        if (!supports()->Filtered() && supports()->RecordCount() == 3 &&
+            other.exec(QStringLiteral("INSERT INTO records (Kilometr, Nomeropory, Line) VALUES "
+                                      "(0.95, 10, ?)"),
+                       {m_lineA}) < 0)
+            ++otherWritesRefused;
+    });
     m_form->N15->trigger();
-    QVERIFY(changed);
-    QCOMPARE(boxes.count(), 2);
-    QCOMPARE(boxes.last().text,
-             QStringLiteral("Couldn't delete the record because another user changed it."));
-    QCOMPARE(heading(), kPrefix + "Ружино - Лазо");
-    QVERIFY(!supports()->Filtered());
-    QVERIFY(supports()->Filter().isEmpty());
-    QTRY_COMPARE(m_form->DBGrid1->model()->rowCount(), 2);
-    QCOMPARE(m_form->Table1Kilometr->AsFloat(), 0.62);
-    QCoreApplication::processEvents();
-    QCOMPARE(storedSupports(*m_zelt, m_lineA), 2);
-    QCOMPARE(storedSections(*m_zelt), (QStringList{"Ружино - Лазо", "Перегон 2", "Без опор"}));
+    widgets::MessageBoxHook::clearHandler();
+    QCOMPARE(changedWhileAsked, 2);
+    QCOMPARE(otherWritesRefused, 1);
+    QCOMPARE(storedSupports(*m_zelt, m_lineA), 0);
+    QCOMPARE(storedSections(*m_zelt), (QStringList{"Перегон 2", "Без опор"}));
+    QCOMPARE(storedSupports(*m_zelt, m_lineB), 2);
+    QCOMPARE(heading(), kPrefix + "Перегон 2");
+    QVERIFY(gridFollowsTable(*m_form));
+    QCOMPARE(supports()->RecordCount(), 2);
 }
 
 void TestSectionList::deletionRefusedReadOnly_data() {
@@ -732,8 +771,9 @@ void TestSectionList::deletionRefusedReadOnly_data() {
     QTest::addColumn<int>("sectionsLeft");
     QTest::newRow("support table") << "base_zelt.db"
                                    << "Table1: Cannot modify a read-only dataset." << 4 << 3;
+    // Refused before any support goes: the section keeps them all.
     QTest::newRow("section table") << "line.db"
-                                   << "Table2: Cannot modify a read-only dataset." << 0 << 3;
+                                   << "Table2: Cannot modify a read-only dataset." << 4 << 3;
 }
 
 void TestSectionList::deletionRefusedReadOnly() {
@@ -774,20 +814,24 @@ void TestSectionList::deletionRefusedReadOnly() {
     QCOMPARE(storedSections(*m_zelt).size(), sectionsLeft);
 }
 
-// Killed at any moment of the deletion, the program leaves either the whole
-// section with all its supports or none of it.
+// Killed at any moment of the deletion, the program leaves the whole section
+// with all its supports, the section without supports (killed between the
+// two tables' commits), or none of it; never supports without their section.
 void TestSectionList::killedMidDeletion_data() {
     QTest::addColumn<QString>("scenario");
     QTest::addColumn<bool>("killed");
+    QTest::addColumn<bool>("supportsDeleted");
     QTest::addColumn<bool>("deleted");
-    QTest::newRow("killed while deleting the supports") << "kill-in-loop" << true << false;
-    QTest::newRow("killed before the event loop") << "kill-after" << true << false;
-    QTest::newRow("not killed") << "finish" << false << true;
+    QTest::newRow("killed while deleting the supports") << "kill-in-loop" << true << false << false;
+    QTest::newRow("killed between the two commits") << "kill-between" << true << true << false;
+    QTest::newRow("killed after the command") << "kill-after" << true << true << true;
+    QTest::newRow("not killed") << "finish" << false << true << true;
 }
 
 void TestSectionList::killedMidDeletion() {
     QFETCH(QString, scenario);
     QFETCH(bool, killed);
+    QFETCH(bool, supportsDeleted);
     QFETCH(bool, deleted);
     for (int i = 0; i < 6; ++i)
         addSupport(m_lineA, 1.0 + i, 10 + i, {}); // ten supports in all
@@ -800,7 +844,7 @@ void TestSectionList::killedMidDeletion() {
         QCOMPARE(other.scalar(QStringLiteral("PRAGMA integrity_check")).toString(),
                  QStringLiteral("ok"));
     }
-    QCOMPARE(storedSupports(*m_zelt, m_lineA), deleted ? 0 : 10);
+    QCOMPARE(storedSupports(*m_zelt, m_lineA), supportsDeleted ? 0 : 10);
     QCOMPARE(storedSections(*m_zelt).contains(QStringLiteral("Ружино - Лазо")), !deleted);
     QCOMPARE(storedSupports(*m_zelt, m_lineB), 2);
 }
