@@ -239,12 +239,17 @@ void TDataSet::dropAndReread() {
     const std::optional<qint64> key =
         onRecord ? std::optional<qint64>(m_view[size_t(m_current)].key) : std::nullopt;
     dropPending();
-    setState(TDataSetState::dsBrowse);
+    // Controls hear of the state once the view holds what is stored, so that
+    // none of them takes the old values for the record's.
+    const bool stateChanged = m_state != TDataSetState::dsBrowse;
+    m_state = TDataSetState::dsBrowse;
     try {
         reloadAt(key, m_current);
     } catch (...) {
         // The refusal is what the user must hear of; the view stays as read.
     }
+    if (stateChanged)
+        notifyStateChange();
 }
 
 int TDataSet::RecordCount() const {

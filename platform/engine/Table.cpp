@@ -520,8 +520,10 @@ bool Table::holdsUnderLock(const std::vector<int>& columns, const QVariantList& 
             throw std::invalid_argument("no such column");
         mask |= quint64(1) << c;
     }
-    const bool lockedForThis = !m_inTransaction;
-    beginWrite();
+    // A table this program cannot write is read as it stands.
+    const bool lockedForThis = !m_inTransaction && !m_readOnly;
+    if (lockedForThis)
+        beginWrite();
     sqlite3_stmt* st = statement({'H', mask, 0, {}}, [&] {
         QStringList checks;
         for (int c = 0; c < 64; ++c)
@@ -543,8 +545,6 @@ bool Table::holdsUnderLock(const std::vector<int>& columns, const QVariantList& 
     }
     if (lockedForThis)
         flush(); // nothing was written: this only lets the lock go
-    else
-        afterWrite();
     if (rc != SQLITE_ROW && rc != SQLITE_DONE)
         fail(rc, QStringLiteral("read"));
     return rc == SQLITE_ROW;

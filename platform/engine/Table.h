@@ -98,7 +98,8 @@ public:
     void lockForWrite();
     // Whether a stored row holds the values in those columns, read under the
     // table's write lock, so that another program cannot be halfway through
-    // deleting it. A lock taken only for this is let go at once.
+    // deleting it. A lock taken only for this is let go at once; a table that
+    // cannot be written is read without one.
     bool holdsUnderLock(const std::vector<int>& columns, const QVariantList& values);
     // Changes whenever another program has committed a change to the table
     // (never for this program's own commits).

@@ -179,6 +179,17 @@ void DBGridDelegate::WriteField(QWidget* editor, const QModelIndex& index) const
     field->setText(line->text());
 }
 
+void DBGridDelegate::ReloadEditor(QWidget* editor, const QModelIndex& index) const {
+    auto* line = qobject_cast<QLineEdit*>(editor);
+    if (!line || !index.isValid())
+        return;
+    const QString text = m_model->CellText(index.row(), index.column(), true);
+    if (line->text() == text)
+        return;
+    line->setText(text);
+    line->setProperty(kEditStarted, false);
+}
+
 void DBGridDelegate::updateEditorGeometry(QWidget* editor, const QStyleOptionViewItem& option,
                                           const QModelIndex&) const {
     QRect r = option.rect;

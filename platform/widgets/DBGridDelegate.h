@@ -61,6 +61,9 @@ public:
     // Takes the editor's text into the field of the current record; throws
     // what the field throws.
     void WriteField(QWidget* editor, const QModelIndex& index) const;
+    // Takes the field's text into the editor again when it differs (the
+    // record's pending change was dropped); the next change starts an edit.
+    void ReloadEditor(QWidget* editor, const QModelIndex& index) const;
 
 protected:
     bool eventFilter(QObject* object, QEvent* event) override;

@@ -425,6 +425,15 @@ void TDBGrid::followLater() {
 }
 
 void TDBGrid::stateChange() {
+    data::TDataSet* ds = DataSet();
+    const auto state = isOpen(ds) ? ds->State() : TDataSetState::dsInactive;
+    // Back in browse state with the editor open: the change was stored, or
+    // dropped (a refusal by another program); the editor shows what the
+    // record now holds, never a dropped text a later move would store.
+    if (m_editor && m_editorIndex.isValid() && state == TDataSetState::dsBrowse &&
+        (m_lastState == TDataSetState::dsEdit || m_lastState == TDataSetState::dsInsert))
+        m_delegate->ReloadEditor(m_editor, m_editorIndex);
+    m_lastState = state;
     follow();
 }
 

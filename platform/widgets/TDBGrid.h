@@ -13,6 +13,7 @@
 // is drawn and while the hook runs, the dataset's field objects read the row
 // being painted (TDataSet::ActiveRowScope).
 
+#include "platform/data/DataSet.h"
 #include "platform/data/DataSource.h"
 #include "platform/widgets/DataSourceLink.h"
 
@@ -245,6 +246,7 @@ private:
     DataSourceLink m_link;
     QPointer<QWidget> m_editor;
     QPersistentModelIndex m_editorIndex;
+    data::TDataSetState m_lastState = data::TDataSetState::dsInactive;
     bool m_syncing = false;
     bool m_followPending = false; // a move of the cursor not yet followed
     bool m_followPosted = false;  // the call that follows it is waiting

@@ -512,6 +512,37 @@ private slots:
         T->First();
     }
 
+    // A new detail record is stored only under a master that is stored: one
+    // another program deleted refuses it, and the record is dropped.
+    void newRecordNeedsAStoredMaster() {
+        auto* T = t->Table1;
+        QVERIFY(T->MasterRecordStored());
+        deskdb::Table::FlushAll(); // lets the lock taken for the check go
+        {
+            fixtures::OtherProgram other(db->tablePath(QStringLiteral("line.db")));
+            QCOMPARE(other.exec(QStringLiteral("DELETE FROM records WHERE N_line = ?"), {sectionA}),
+                     1);
+        }
+        QVERIFY(!T->MasterRecordStored());
+        T->Append();
+        t->Table1Nomeropory->setAsInteger(9);
+        t->Table1Kilometr->setAsFloat(9.0);
+        QCOMPARE(errorOf([&] { T->Post(); }), QStringLiteral("Master record missing"));
+        QCOMPARE(T->State(), TDataSetState::dsBrowse);
+        QCOMPARE(T->RecordCount(), 3);
+        deskdb::Table::FlushAll();
+        QCOMPARE(db->rowCount(QStringLiteral("base_zelt.db")), 4);
+        // Under a master that is stored, the same record goes in.
+        t->Table2->Next();
+        QVERIFY(T->MasterRecordStored());
+        T->Append();
+        t->Table1Nomeropory->setAsInteger(9);
+        t->Table1Kilometr->setAsFloat(9.0);
+        T->Post();
+        deskdb::Table::FlushAll();
+        QCOMPARE(db->rowCount(QStringLiteral("base_zelt.db")), 5);
+    }
+
     // A delete of a record another program changed meanwhile is refused: the
     // record stays, in the table and in the view; one it deleted just goes.
     void deleteOfAChangedRecord() {
