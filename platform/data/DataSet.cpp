@@ -158,6 +158,10 @@ bool TDataSet::InRange(const Record&) const {
     return true;
 }
 
+bool TDataSet::SamePlace(const Record&, const Record&) const {
+    return false;
+}
+
 void TDataSet::InitNewRecord(Record&) {}
 
 bool TDataSet::passesFilter(const Record& record) const {
@@ -494,10 +498,12 @@ bool TDataSet::fitsAt(int position, const Record& record) const {
 }
 
 bool TDataSet::placeStoredRecord(Record&& record, bool inserting) {
-    const bool belongs = InRange(record) && passesFilter(record);
+    // A record that keeps its place needs no range check: it was in range.
+    const bool keepsPlace = !inserting && SamePlace(m_view[size_t(m_current)], record);
+    const bool belongs = (keepsPlace || InRange(record)) && passesFilter(record);
     const int oldPosition = inserting ? m_insertAt : m_current;
     if (!inserting) {
-        if (belongs && fitsAt(m_current, record)) {
+        if (belongs && (keepsPlace || fitsAt(m_current, record))) {
             m_view[size_t(m_current)] = std::move(record);
             return false;
         }

@@ -208,6 +208,10 @@ protected:
     virtual int CompareRecords(const Record& a, const Record& b) const;
     // Whether a record belongs to the current range.
     virtual bool InRange(const Record& record) const;
+    // Whether two versions of a record hold the same values in every field
+    // that decides their place in the view (order and range): a stored change
+    // that keeps them keeps the record's row. False when unsure.
+    virtual bool SamePlace(const Record& before, const Record& after) const;
     // Values a new record starts with (the master's link field, for example).
     virtual void InitNewRecord(Record& record);
     // Called when the current record changed (moved, stored, dropped,

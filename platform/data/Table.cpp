@@ -6,6 +6,8 @@
 #include "platform/engine/Table.h"
 #include "platform/rtl/Exceptions.h"
 
+#include <algorithm>
+
 namespace data {
 
 namespace {
@@ -124,7 +126,7 @@ void TTable::LockForWrite() {
 
 void TTable::RefreshIfChanged() {
     CheckActive();
-    if (m_table->dataVersion() != m_loadedVersion)
+    if (!(m_table->version() == m_loadedVersion))
         Refresh();
 }
 
@@ -364,7 +366,7 @@ std::vector<TDataSet::Record> TTable::InternalLoad() {
             conditions.push_back({m_columns[size_t(c.field)], engineOp(c.op), c.number});
     // Read before the rows: a change committed meanwhile makes the view look
     // older than it is, never newer.
-    m_loadedVersion = m_table->dataVersion();
+    m_loadedVersion = m_table->version();
     std::vector<deskdb::Row> rows =
         m_table->select(m_columns, rangeColumns, m_range, orderColumns, conditions);
     records.reserve(rows.size());
@@ -382,16 +384,16 @@ void TTable::InternalInsert(Record& record) {
             throw rtl::EDBEngineError(QStringLiteral("Master record missing"),
                                       deskdb::ErrMasterMissing);
     }
-    record.key = m_table->insert(m_columns, record.values);
+    record.key = m_table->insert(m_columns, record.values, &m_loadedVersion);
 }
 
 void TTable::InternalUpdate(const Record& before, Record& after) {
-    m_table->update(before.key, m_columns, before.values, after.values);
+    m_table->update(before.key, m_columns, before.values, after.values, &m_loadedVersion);
     after.key = before.key;
 }
 
 void TTable::InternalDelete(const Record& record) {
-    m_table->remove(record.key, m_columns, record.values);
+    m_table->remove(record.key, m_columns, record.values, &m_loadedVersion);
 }
 
 int TTable::CompareRecords(const Record& a, const Record& b) const {
@@ -402,6 +404,17 @@ int TTable::CompareRecords(const Record& a, const Record& b) const {
             return c;
     }
     return a.key < b.key ? -1 : (a.key > b.key ? 1 : 0);
+}
+
+bool TTable::SamePlace(const Record& before, const Record& after) const {
+    const auto same = [&](int f) {
+        const QVariant& a = before.values[size_t(f)];
+        const QVariant& b = after.values[size_t(f)];
+        return a.isValid() == b.isValid() && compareValues(a, b, false) == 0 &&
+               a.typeId() == b.typeId();
+    };
+    return std::all_of(m_orderFields.begin(), m_orderFields.end(), same) &&
+           std::all_of(m_rangeFields.begin(), m_rangeFields.end(), same);
 }
 
 bool TTable::InRange(const Record& record) const {

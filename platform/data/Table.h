@@ -4,6 +4,7 @@
 // dataset through a data source.
 
 #include "platform/data/DataSet.h"
+#include "platform/engine/Table.h"
 
 #include <QPointer>
 #include <QStringList>
@@ -11,7 +12,6 @@
 #include <memory>
 
 namespace deskdb {
-class Table;
 struct TableDef;
 } // namespace deskdb
 
@@ -73,6 +73,7 @@ protected:
     void InternalDelete(const Record& record) override;
     int CompareRecords(const Record& a, const Record& b) const override;
     bool InRange(const Record& record) const override;
+    bool SamePlace(const Record& before, const Record& after) const override;
     void InitNewRecord(Record& record) override;
     void FlushStorage() override;
     bool RefusedByOtherProgram(const std::exception& e) const override;
@@ -113,7 +114,7 @@ private:
     std::vector<int> m_rangeFields;  // field-object indexes carrying the master range
     QVariantList m_range;            // master values of the current range
     bool m_rangeActive = false;      // a master source is linked and open
-    qint64 m_loadedVersion = -1;     // the engine's data version the view was read at
+    deskdb::TableVersion m_loadedVersion; // where the table stood when the view was read
     // The master values last found stored, and the write transaction of this
     // table that has held its lock since: while it lasts they stay stored.
     QVariantList m_masterFound;

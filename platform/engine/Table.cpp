@@ -280,6 +280,30 @@ ColumnOrder ascending(const std::vector<int>& columns) {
     return order;
 }
 
+// Whether two values of a column are the same (nulls alike; numbers and
+// texts exactly).
+bool sameValue(const QVariant& a, const QVariant& b) {
+    const bool an = !a.isValid() || a.isNull();
+    const bool bn = !b.isValid() || b.isNull();
+    if (an || bn)
+        return an == bn;
+    const int type = a.typeId();
+    if (type != b.typeId())
+        return a == b;
+    switch (type) {
+    case QMetaType::Double:
+        return *static_cast<const double*>(a.constData()) ==
+               *static_cast<const double*>(b.constData());
+    case QMetaType::Int:
+        return *static_cast<const int*>(a.constData()) == *static_cast<const int*>(b.constData());
+    case QMetaType::QString:
+        return *static_cast<const QString*>(a.constData()) ==
+               *static_cast<const QString*>(b.constData());
+    default:
+        return a == b;
+    }
+}
+
 // Resets a statement when the step that used it is over.
 struct ResetGuard {
     sqlite3_stmt* st;
@@ -313,17 +337,31 @@ void Table::bind(sqlite3_stmt* st, int position, int column, const QVariant& val
         sqlite3_bind_null(st, position);
         return;
     }
+    // Values as the data layer holds them (double, int, QString) are taken
+    // as they are; anything else is converted.
+    const int type = value.typeId();
     switch (m_def.fields[column].kind) {
     case FieldKind::String: {
+        if (type == QMetaType::QString) {
+            const auto* text = static_cast<const QString*>(value.constData());
+            sqlite3_bind_text16(st, position, text->utf16(), int(text->size() * 2),
+                                SQLITE_TRANSIENT);
+            break;
+        }
         const QString text = value.toString();
         sqlite3_bind_text16(st, position, text.utf16(), int(text.size() * 2), SQLITE_TRANSIENT);
         break;
     }
     case FieldKind::Float:
-        sqlite3_bind_double(st, position, value.toDouble());
+        sqlite3_bind_double(st, position,
+                            type == QMetaType::Double
+                                ? *static_cast<const double*>(value.constData())
+                                : value.toDouble());
         break;
     default:
-        sqlite3_bind_int64(st, position, value.toLongLong());
+        sqlite3_bind_int64(st, position,
+                           type == QMetaType::Int ? *static_cast<const int*>(value.constData())
+                                                  : value.toLongLong());
         break;
     }
 }
@@ -409,51 +447,48 @@ std::vector<Row> Table::select(const std::vector<int>& columns,
     return rows;
 }
 
-void Table::checkRow(const std::vector<int>& columns, const std::vector<QVariant>& values,
-                     bool inserting) const {
+void Table::checkValue(const FieldDef& f, const QVariant& v) const {
+    if (f.kind == FieldKind::AutoInc)
+        return;
+    if (!v.isValid() || v.isNull()) {
+        if (f.required)
+            EngineError(ErrFieldRequired, QStringLiteral("Field value required: %1").arg(f.name));
+        return;
+    }
+    switch (f.kind) {
+    case FieldKind::SmallInt:
+    case FieldKind::Integer: {
+        const qlonglong x = v.toLongLong();
+        const qlonglong lo = f.kind == FieldKind::SmallInt ? -32768 : INT_MIN;
+        const qlonglong hi = f.kind == FieldKind::SmallInt ? 32767 : INT_MAX;
+        if (x < lo || x > hi)
+            EngineError(ErrValueOutOfRange,
+                        QStringLiteral("Value out of range for field %1: %2").arg(f.name).arg(x));
+        break;
+    }
+    case FieldKind::String:
+        if (v.toString().size() > f.size)
+            EngineError(ErrValueOutOfRange,
+                        QStringLiteral("Text too long for field %1 (at most %2 characters)")
+                            .arg(f.name)
+                            .arg(f.size));
+        break;
+    default:
+        break;
+    }
+}
+
+void Table::checkRow(const std::vector<int>& columns, const std::vector<QVariant>& values) const {
     quint64 given = 0;
     for (size_t i = 0; i < columns.size(); ++i) {
-        const FieldDef& f = m_def.fields[columns[i]];
         given |= quint64(1) << columns[i];
-        const QVariant& v = values[i];
-        const bool isNull = !v.isValid() || v.isNull();
-        if (f.kind == FieldKind::AutoInc)
-            continue;
-        if (isNull) {
-            if (f.required)
-                EngineError(ErrFieldRequired,
-                            QStringLiteral("Field value required: %1").arg(f.name));
-            continue;
-        }
-        switch (f.kind) {
-        case FieldKind::SmallInt:
-        case FieldKind::Integer: {
-            const qlonglong x = v.toLongLong();
-            const qlonglong lo = f.kind == FieldKind::SmallInt ? -32768 : INT_MIN;
-            const qlonglong hi = f.kind == FieldKind::SmallInt ? 32767 : INT_MAX;
-            if (x < lo || x > hi)
-                EngineError(
-                    ErrValueOutOfRange,
-                    QStringLiteral("Value out of range for field %1: %2").arg(f.name).arg(x));
-            break;
-        }
-        case FieldKind::String:
-            if (v.toString().size() > f.size)
-                EngineError(ErrValueOutOfRange,
-                            QStringLiteral("Text too long for field %1 (at most %2 characters)")
-                                .arg(f.name)
-                                .arg(f.size));
-            break;
-        default:
-            break;
-        }
+        checkValue(m_def.fields[columns[i]], values[i]);
     }
-    if (inserting)
-        for (int i = 0; i < m_def.fields.size(); ++i)
-            if (!(given & (quint64(1) << i)) && m_def.fields[i].required &&
-                m_def.fields[i].kind != FieldKind::AutoInc)
-                EngineError(ErrFieldRequired,
-                            QStringLiteral("Field value required: %1").arg(m_def.fields[i].name));
+    for (int i = 0; i < m_def.fields.size(); ++i)
+        if (!(given & (quint64(1) << i)) && m_def.fields[i].required &&
+            m_def.fields[i].kind != FieldKind::AutoInc)
+            EngineError(ErrFieldRequired,
+                        QStringLiteral("Field value required: %1").arg(m_def.fields[i].name));
 }
 
 bool Table::sqliteInTransaction() const {
@@ -466,6 +501,7 @@ void Table::fail(int rc, const QString& what) {
     if (m_inTransaction && !sqliteInTransaction()) {
         // SQLite undid the whole transaction (disk full, I/O error ...).
         m_inTransaction = false;
+        ++m_ownChanges;
         emit reverted();
     }
     const int code = rc & 0xff;
@@ -506,6 +542,18 @@ void Table::beginWrite() {
     }
     m_inTransaction = true;
     ++m_transactionCount;
+    // Under the lock nobody else can commit: the version read now holds
+    // until the commit.
+    m_othersAtLock = dataVersion();
+}
+
+Table::Version Table::version() {
+    return {m_inTransaction ? m_othersAtLock : dataVersion(), m_ownChanges};
+}
+
+bool Table::unchangedSince(const Version* readAt) const {
+    return readAt && m_inTransaction && readAt->others >= 0 && readAt->others == m_othersAtLock &&
+           readAt->own == m_ownChanges;
 }
 
 void Table::lockForWrite() {
@@ -597,6 +645,7 @@ void Table::flush() {
     if (sqliteInTransaction())
         sqlite3_exec(m_handle, "ROLLBACK", nullptr, nullptr, nullptr);
     m_inTransaction = false;
+    ++m_ownChanges;
     emit reverted();
     EngineError(ErrIo, QStringLiteral("Cannot store the changes to %1: %2").arg(m_path, text));
 }
@@ -607,6 +656,7 @@ void Table::rollback() {
     if (sqliteInTransaction())
         sqlite3_exec(m_handle, "ROLLBACK", nullptr, nullptr, nullptr);
     m_inTransaction = false;
+    ++m_ownChanges;
     emit reverted();
 }
 
@@ -650,9 +700,11 @@ bool Table::rowExists(qint64 rowid) {
     return sqlite3_step(st) == SQLITE_ROW;
 }
 
-qint64 Table::insert(const std::vector<int>& columns, std::vector<QVariant>& values) {
-    checkRow(columns, values, true);
+qint64 Table::insert(const std::vector<int>& columns, std::vector<QVariant>& values,
+                     Version* readAt) {
+    checkRow(columns, values);
     beginWrite();
+    const bool current = unchangedSince(readAt);
     // Only the columns that hold a value are named; the others are null.
     const ColumnOrder order = ascending(columns);
     std::vector<int> used;
@@ -685,6 +737,9 @@ qint64 Table::insert(const std::vector<int>& columns, std::vector<QVariant>& val
         if (rc != SQLITE_DONE)
             fail(rc, QStringLiteral("write to"));
     }
+    ++m_ownChanges;
+    if (current)
+        readAt->own = m_ownChanges;
     const qint64 rowid = sqlite3_last_insert_rowid(m_handle);
     for (size_t i = 0; i < columns.size(); ++i)
         if (m_def.fields[columns[i]].kind == FieldKind::AutoInc)
@@ -694,9 +749,11 @@ qint64 Table::insert(const std::vector<int>& columns, std::vector<QVariant>& val
 }
 
 void Table::update(qint64 rowid, const std::vector<int>& columns,
-                   const std::vector<QVariant>& before, const std::vector<QVariant>& after) {
-    checkRow(columns, after, false);
-    // Only the changed columns are written; all of them must still hold what was read.
+                   const std::vector<QVariant>& before, const std::vector<QVariant>& after,
+                   Version* readAt) {
+    // Only the changed columns are checked and written; unless nothing can
+    // have changed since the caller read the row, all columns must still hold
+    // what was read.
     const ColumnOrder order = ascending(columns);
     std::array<int, 64> set{};
     int setCount = 0;
@@ -704,27 +761,29 @@ void Table::update(qint64 rowid, const std::vector<int>& columns,
     for (int k = 0; k < order.size; ++k) {
         const size_t i = size_t(order.at[size_t(k)]);
         allMask |= quint64(1) << columns[i];
-        if (m_def.fields[columns[i]].kind == FieldKind::AutoInc)
+        const FieldDef& f = m_def.fields[columns[i]];
+        if (f.kind == FieldKind::AutoInc || sameValue(before[i], after[i]))
             continue;
-        const bool beforeNull = !before[i].isValid() || before[i].isNull();
-        const bool afterNull = !after[i].isValid() || after[i].isNull();
-        if (beforeNull != afterNull || (!afterNull && before[i] != after[i])) {
-            set[size_t(setCount++)] = int(i);
-            setMask |= quint64(1) << columns[i];
-        }
+        checkValue(f, after[i]);
+        set[size_t(setCount++)] = int(i);
+        setMask |= quint64(1) << columns[i];
     }
     if (setCount == 0)
         return; // nothing of ours to store
     beginWrite();
-    sqlite3_stmt* st = statement({'U', setMask, allMask, {}}, [&] {
+    const bool current = unchangedSince(readAt);
+    const bool compare = !current;
+    sqlite3_stmt* st = statement({'U', setMask, compare ? allMask : 0, {}}, [&] {
         QStringList assignments, checks;
         for (int k = 0; k < setCount; ++k)
             assignments << quoted(m_def.fields[columns[size_t(set[size_t(k)])]].name) +
                                QStringLiteral(" = ?");
-        for (int k = 0; k < order.size; ++k)
-            checks << quoted(m_def.fields[columns[size_t(order.at[size_t(k)])]].name) +
-                          QStringLiteral(" IS ?");
-        return QStringLiteral("UPDATE %1 SET %2 WHERE rowid = ? AND %3")
+        checks << QStringLiteral("rowid = ?");
+        if (compare)
+            for (int k = 0; k < order.size; ++k)
+                checks << quoted(m_def.fields[columns[size_t(order.at[size_t(k)])]].name) +
+                              QStringLiteral(" IS ?");
+        return QStringLiteral("UPDATE %1 SET %2 WHERE %3")
             .arg(storage::kRecords, assignments.join(QStringLiteral(", ")),
                  checks.join(QStringLiteral(" AND ")));
     });
@@ -735,14 +794,20 @@ void Table::update(qint64 rowid, const std::vector<int>& columns,
         for (int k = 0; k < setCount; ++k)
             bind(st, b++, columns[size_t(set[size_t(k)])], after[size_t(set[size_t(k)])]);
         sqlite3_bind_int64(st, b++, rowid);
-        for (int k = 0; k < order.size; ++k) {
-            const size_t i = size_t(order.at[size_t(k)]);
-            bind(st, b++, columns[i], before[i]);
-        }
+        if (compare)
+            for (int k = 0; k < order.size; ++k) {
+                const size_t i = size_t(order.at[size_t(k)]);
+                bind(st, b++, columns[i], before[i]);
+            }
         const int rc = sqlite3_step(st);
         if (rc != SQLITE_DONE)
             fail(rc, QStringLiteral("write to"));
         changed = sqlite3_changes(m_handle);
+    }
+    if (changed > 0) {
+        ++m_ownChanges;
+        if (current)
+            readAt->own = m_ownChanges;
     }
     afterWrite();
     if (changed == 0) {
@@ -757,12 +822,14 @@ void Table::update(qint64 rowid, const std::vector<int>& columns,
 }
 
 void Table::remove(qint64 rowid, const std::vector<int>& columns,
-                   const std::vector<QVariant>& before) {
+                   const std::vector<QVariant>& before, Version* readAt) {
     beginWrite();
-    const ColumnOrder order = ascending(columns);
+    const bool current = unchangedSince(readAt);
+    const bool compare = !current;
+    const ColumnOrder order = ascending(compare ? columns : std::vector<int>{});
     quint64 mask = 0;
-    for (int c : columns)
-        mask |= quint64(1) << c;
+    for (int k = 0; k < order.size; ++k)
+        mask |= quint64(1) << columns[size_t(order.at[size_t(k)])];
     sqlite3_stmt* st = statement({'D', mask, 0, {}}, [&] {
         QStringList checks;
         for (int k = 0; k < order.size; ++k)
@@ -785,6 +852,11 @@ void Table::remove(qint64 rowid, const std::vector<int>& columns,
         if (rc != SQLITE_DONE)
             fail(rc, QStringLiteral("write to"));
         changed = sqlite3_changes(m_handle);
+    }
+    if (changed > 0) {
+        ++m_ownChanges;
+        if (current)
+            readAt->own = m_ownChanges;
     }
     afterWrite();
     // A record another program deleted is gone as asked; one it changed is kept.

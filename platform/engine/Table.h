@@ -52,9 +52,20 @@ struct NumberCondition {
     double value = 0;
 };
 
+// Where a table's contents stand: `others` changes whenever another program
+// has committed a change (SQLite's data version), `own` with every write of
+// this program's connection and every undoing of writes. Records read at one
+// version are still stored as read while the table stays at it.
+struct TableVersion {
+    qint64 others = -1;
+    quint64 own = 0;
+    bool operator==(const TableVersion&) const = default;
+};
+
 class Table : public QObject {
     Q_OBJECT
 public:
+    using Version = TableVersion;
     // Opens `tableName` in the folder of `alias`. Throws EDBEngineError when
     // the engine cannot run (ErrEngineInit) or its configuration cannot be read
     // (ErrConfig), the alias is not defined, the file is missing, is not a
@@ -80,14 +91,24 @@ public:
                             const QVariantList& rangeValues,
                             const std::vector<int>& orderColumns = {},
                             const std::vector<NumberCondition>& conditions = {});
+    // The writes take `readAt`, the version at which the caller read the
+    // records it holds (nullptr: none). While the table still stands there,
+    // nobody else can have changed a row since, so the old values need no
+    // comparing; and the write moves `readAt` on past itself, so that the
+    // caller's records, with this write applied, count as read at the new
+    // version. A version the table has left is not touched.
+    //
     // Stores a new row; the auto-increment field is given by the table (its value
     // in `values` is ignored and set). Returns the row id.
-    qint64 insert(const std::vector<int>& columns, std::vector<QVariant>& values);
+    qint64 insert(const std::vector<int>& columns, std::vector<QVariant>& values,
+                  Version* readAt = nullptr);
     // Changes a row, provided it still holds `before` in those columns.
     void update(qint64 rowid, const std::vector<int>& columns, const std::vector<QVariant>& before,
-                const std::vector<QVariant>& after);
-    // Deletes a row, provided it still holds `before`; a row already gone is no error.
-    void remove(qint64 rowid, const std::vector<int>& columns, const std::vector<QVariant>& before);
+                const std::vector<QVariant>& after, Version* readAt = nullptr);
+    // Deletes a row, provided it still holds `before`; a row already gone is
+    // no error.
+    void remove(qint64 rowid, const std::vector<int>& columns, const std::vector<QVariant>& before,
+                Version* readAt = nullptr);
 
     // Takes the table's write lock now (waiting up to the busy timeout for
     // another program's), so that no other program can change the table until
@@ -101,6 +122,7 @@ public:
     // deleting it. A lock taken only for this is let go at once; a table that
     // cannot be written is read without one.
     bool holdsUnderLock(const std::vector<int>& columns, const QVariantList& values);
+    Version version();
     // Changes whenever another program has committed a change to the table
     // (never for this program's own commits).
     qint64 dataVersion();
@@ -148,8 +170,11 @@ private:
     [[noreturn]] void notATable(const QString& why) const;
     void beginWrite();
     void afterWrite();
-    void checkRow(const std::vector<int>& columns, const std::vector<QVariant>& values,
-                  bool inserting) const;
+    // Refuses a value the field cannot take (a required field left null, a
+    // number out of range, a text too long).
+    void checkValue(const FieldDef& field, const QVariant& value) const;
+    // The values of a new row, and every required field among them.
+    void checkRow(const std::vector<int>& columns, const std::vector<QVariant>& values) const;
     // Record statements go to SQLite's C API on the connection Qt Sql opened:
     // QSqlQuery's per-value binding costs more than the statements themselves.
     // Statements are cached by kind ('S'elect, 'I'nsert, 'U'pdate, 'D'elete ...),
@@ -167,6 +192,8 @@ private:
     [[noreturn]] void fail(int rc, const QString& what);
     bool sqliteInTransaction() const;
     bool rowExists(qint64 rowid);
+    // Whether rows read at `readAt` are still as stored (the write lock held).
+    bool unchangedSince(const Version* readAt) const;
     void queuedCommit();
     void bind(sqlite3_stmt* st, int position, int column, const QVariant& value) const;
     QVariant column(sqlite3_stmt* st, int index, int column) const;
@@ -184,6 +211,8 @@ private:
     bool m_inTransaction = false;
     bool m_commitQueued = false;
     quint64 m_transactionCount = 0;
+    quint64 m_ownChanges = 0;   // writes and undoings of this connection
+    qint64 m_othersAtLock = -1; // data version when the write lock was taken
     sqlite3* m_handle = nullptr;
     std::map<StatementKey, Statement> m_statements;
 };
