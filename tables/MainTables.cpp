@@ -163,6 +163,8 @@ void CreateMainTables(MainTables& tables, QObject* owner) {
 void OpenMainTables(const MainTables& tables) {
     tables.Table1->Open();
     tables.Table2->Open();
+    // A damaged file stops the start like a missing one.
+    data::TTable::AwaitIntegrityChecks();
 }
 
 QList<deskdb::TableDef> TableDefinitions() {

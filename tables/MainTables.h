@@ -57,7 +57,7 @@ struct MainTables {
 void CreateMainTables(MainTables& tables, QObject* owner);
 
 // Opens Table1, then Table2 (the order of the main window); a missing alias,
-// table, field or index throws.
+// table, field or index, or a damaged table file, throws.
 void OpenMainTables(const MainTables& tables);
 
 // The definitions the two tables are created from: line.db, then base_zelt.db.

@@ -105,6 +105,10 @@ void TTable::FlushAll() {
     deskdb::Table::FlushAll();
 }
 
+void TTable::AwaitIntegrityChecks() {
+    deskdb::Table::AwaitIntegrityChecks();
+}
+
 void TTable::FlushStorage() {
     // Called from EnableControls and Close, which callers use on their way
     // out (often from a destructor): a failed commit is reported, not thrown.

@@ -52,6 +52,9 @@ public:
     // EnableControls of a dataset is called and when a table is closed; a
     // failure there goes to deskdb::Table::setCommitErrorHandler's handler.
     static void FlushAll();
+    // Waits for the check of every open table's file and throws when one is
+    // damaged (the check runs beside the first reads after opening).
+    static void AwaitIntegrityChecks();
 
     void LockForWrite() override;
     void RefreshIfChanged() override;

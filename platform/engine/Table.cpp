@@ -18,6 +18,7 @@
 #include <algorithm>
 #include <array>
 #include <climits>
+#include <cstring>
 #include <stdexcept>
 
 namespace deskdb {
@@ -107,6 +108,8 @@ Table::~Table() {
         else
             qWarning("%s", qPrintable(e.message()));
     }
+    if (m_integrity.valid())
+        m_integrity.wait();
     m_statements.clear(); // finalized before the connection closes
     m_handle = nullptr;
     if (m_db.isValid())
@@ -120,7 +123,7 @@ void Table::openConnection() {
     m_readOnly = !info.isWritable() || !QFileInfo(info.absolutePath()).isWritable();
     openDatabase(m_readOnly ? QStringLiteral("?mode=ro") : QStringLiteral("?mode=rw"));
     const QString definitionJson = readDefinitionJson();
-    checkIntegrity();
+    startIntegrityCheck();
     try {
         m_def = TableDef::fromJson(definitionJson.toUtf8());
     } catch (const rtl::Exception&) {
@@ -190,11 +193,57 @@ QString Table::readDefinitionJson() {
     }
 }
 
-void Table::checkIntegrity() {
-    QSqlQuery q(m_db);
-    if (!q.exec(QStringLiteral("PRAGMA quick_check")) || !q.next() ||
-        q.value(0).toString() != QLatin1String("ok"))
+namespace {
+
+// The whole file's structure checked on a connection of its own, made in the
+// checking thread: true unless the check finds the file damaged.
+bool FileIsSound(const QByteArray& uri) {
+    sqlite3* db = nullptr;
+    bool sound = true;
+    if (sqlite3_open_v2(uri.constData(), &db, SQLITE_OPEN_READONLY | SQLITE_OPEN_URI, nullptr) ==
+        SQLITE_OK) {
+        sqlite3_busy_timeout(db, 5000);
+        sqlite3_stmt* st = nullptr;
+        int rc = sqlite3_prepare_v2(db, "PRAGMA quick_check", -1, &st, nullptr);
+        if (rc == SQLITE_OK) {
+            rc = sqlite3_step(st);
+            if (rc == SQLITE_ROW) {
+                const auto* text = reinterpret_cast<const char*>(sqlite3_column_text(st, 0));
+                sound = text && std::strcmp(text, "ok") == 0;
+            }
+        }
+        const int code = rc & 0xff;
+        if (code == SQLITE_CORRUPT || code == SQLITE_NOTADB)
+            sound = false;
+        sqlite3_finalize(st);
+    }
+    sqlite3_close_v2(db);
+    return sound;
+}
+
+} // namespace
+
+void Table::startIntegrityCheck() {
+    // As long as reading the whole section: it runs beside the first reads,
+    // and whoever needs the table sound waits for it.
+    QString uri = m_db.databaseName();
+    uri.replace(QStringLiteral("mode=rw"), QStringLiteral("mode=ro"));
+    m_integrity = std::async(std::launch::async,
+                             [uri = uri.toUtf8()] { return FileIsSound(uri); });
+}
+
+void Table::awaitIntegrity() {
+    if (m_integrity.valid())
+        m_damaged = !m_integrity.get();
+    if (m_damaged)
         EngineError(ErrTableDamaged, QStringLiteral("Table is damaged: %1").arg(m_path));
+}
+
+void Table::AwaitIntegrityChecks() {
+    const auto tables = registry().values();
+    for (const auto& weak : tables)
+        if (auto table = weak.lock())
+            table->awaitIntegrity();
 }
 
 // The stored columns must be the declared ones.
@@ -529,6 +578,8 @@ void Table::beginWrite() {
         EngineError(ErrReadOnly, QStringLiteral("Table is read only: %1").arg(m_path));
     if (m_inTransaction)
         return;
+    // A damaged table is never written to.
+    awaitIntegrity();
     sqlite3_stmt* st = statement({'B', 0, 0, {}}, [] { return QStringLiteral("BEGIN IMMEDIATE"); });
     ResetGuard guard{st};
     const int rc = sqlite3_step(st);

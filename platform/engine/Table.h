@@ -28,6 +28,7 @@
 #include <map>
 
 #include <functional>
+#include <future>
 #include <memory>
 #include <tuple>
 #include <vector>
@@ -68,10 +69,16 @@ public:
     using Version = TableVersion;
     // Opens `tableName` in the folder of `alias`. Throws EDBEngineError when
     // the engine cannot run (ErrEngineInit) or its configuration cannot be read
-    // (ErrConfig), the alias is not defined, the file is missing, is not a
-    // table of the engine or is damaged.
+    // (ErrConfig), the alias is not defined, the file is missing or is not a
+    // table of the engine. Whether the file is damaged is checked beside the
+    // first reads, on a thread of its own: awaitIntegrity() (or
+    // AwaitIntegrityChecks()) waits for the answer and throws ErrTableDamaged
+    // for a damaged table; every write waits for it first.
     static std::shared_ptr<Table> Open(const QString& alias, const QString& tableName);
     static std::shared_ptr<Table> OpenFile(const QString& path);
+    void awaitIntegrity();
+    // awaitIntegrity() for every open table.
+    static void AwaitIntegrityChecks();
     // Throws EDBEngineError ErrEngineInit when the engine cannot run at all
     // (Qt Sql's SQLite driver missing).
     static void CheckEngine();
@@ -163,7 +170,7 @@ private:
     void openConnection();
     void openDatabase(const QString& params);
     QString readDefinitionJson();
-    void checkIntegrity();
+    void startIntegrityCheck();
     void checkStoredColumns();
     void takeNativeHandle();
     void setJournalPragmas();
@@ -211,6 +218,8 @@ private:
     bool m_inTransaction = false;
     bool m_commitQueued = false;
     quint64 m_transactionCount = 0;
+    std::future<bool> m_integrity; // the check of the file's structure, running
+    bool m_damaged = false;
     quint64 m_ownChanges = 0;   // writes and undoings of this connection
     qint64 m_othersAtLock = -1; // data version when the write lock was taken
     sqlite3* m_handle = nullptr;

@@ -150,6 +150,11 @@ void TestProgram::startupFailure_data() {
     QTest::newRow("index i_line missing") << "no-i_line"
                                           << "EDBEngineError"
                                           << "";
+    // A page outside the section shown at start: only the check of the whole
+    // file finds it.
+    QTest::newRow("support table damaged") << "damaged-base_zelt"
+                                           << "EDBEngineError"
+                                           << "";
 }
 
 void TestProgram::startupFailure() {
@@ -189,6 +194,19 @@ void TestProgram::startupFailure() {
         zelt.removeTable(QStringLiteral("line.db"));
     if (setup == QLatin1String("no-base_zelt"))
         zelt.removeTable(QStringLiteral("base_zelt.db"));
+    if (setup == QLatin1String("damaged-base_zelt")) {
+        for (int i = 0; i < 300; ++i)
+            zelt.addSupport(fixtures::Support(77, i, i)); // a section nobody shows
+        QFile file(zelt.tablePath(QStringLiteral("base_zelt.db")));
+        QVERIFY(file.open(QIODevice::ReadWrite));
+        QVERIFY(file.size() > 8 * 4096);
+        file.seek(file.size() - 2 * 4096);
+        file.write(QByteArray(4096, '\x5a'));
+        file.close();
+        errorText = QStringLiteral("Table is damaged: %1")
+                        .arg(QFileInfo(zelt.tablePath(QStringLiteral("base_zelt.db")))
+                                 .canonicalFilePath());
+    }
 
     if (errorText.isEmpty()) {
         if (setup == QLatin1String("no-alias"))

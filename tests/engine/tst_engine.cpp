@@ -224,10 +224,20 @@ private slots:
         file.seek(5 * 4096);
         file.write(QByteArray(4096, '\x5a'));
         file.close();
-        const int code = engineCode(
-            [] { deskdb::Table::Open(QStringLiteral("zelt"), QStringLiteral("base_zelt.db")); });
+        // Refused when opened, or once the check of the whole file that runs
+        // beside the first reads has answered; never written to.
+        std::shared_ptr<deskdb::Table> table;
+        const int code = engineCode([&] {
+            table = deskdb::Table::Open(QStringLiteral("zelt"), QStringLiteral("base_zelt.db"));
+            deskdb::Table::AwaitIntegrityChecks();
+        });
         QVERIFY2(code == deskdb::ErrTableDamaged || code == deskdb::ErrNotATable,
                  qPrintable(QString::number(code)));
+        if (table) {
+            std::vector<QVariant> row{QVariant(), 1.0, 1};
+            QCOMPARE(engineCode([&] { table->insert({0, 1, 2}, row); }),
+                     int(deskdb::ErrTableDamaged));
+        }
     }
 
     void lostUpdateAtEngineLevel() {
