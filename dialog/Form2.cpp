@@ -46,17 +46,10 @@ TForm2::TForm2(data::TDataSource* dataSource1, std::function<void()> n8Click, QW
     // error box (nothing for the silent abort), rather than unwinding through
     // the button's and the application's event code, which keeps no cleanups
     // for exceptions. The click ends there and the dialog stays open.
-    const auto shown = [this](void (TForm2::*handler)()) {
-        return [this, handler] {
-            try {
-                (this->*handler)();
-            } catch (...) {
-                widgets::HandleException();
-            }
-        };
-    };
-    connect(Button1, &QPushButton::clicked, this, shown(&TForm2::Button1Click));
-    connect(Button2, &QPushButton::clicked, this, shown(&TForm2::Button2Click));
+    connect(Button1, &QPushButton::clicked, this,
+            widgets::GuardedHandler(this, &TForm2::Button1Click));
+    connect(Button2, &QPushButton::clicked, this,
+            widgets::GuardedHandler(this, &TForm2::Button2Click));
 
     setDataSource1(dataSource1);
 }
@@ -126,7 +119,7 @@ void TForm2::showEvent(QShowEvent* event) {
     QDialog::showEvent(event);
     if (event->spontaneous())
         return;
-    centreOnDesktop();
+    widgets::CentreOnScreen(*this, widgets::ScreenArea::WholeScreen);
     FormShow();
 }
 
@@ -151,11 +144,3 @@ void TForm2::keyPressEvent(QKeyEvent* event) {
     }
 }
 
-void TForm2::centreOnDesktop() {
-    const QScreen* screen = QGuiApplication::primaryScreen();
-    if (!screen)
-        return;
-    QRect frame = frameGeometry();
-    frame.moveCenter(screen->geometry().center());
-    move(frame.topLeft());
-}

@@ -67,7 +67,6 @@ protected:
 private:
     // The support table: the data source's dataset.
     data::TDataSet* table1() const;
-    void centreOnDesktop();
 
     QPointer<data::TDataSource> m_dataSource1;
     std::function<void()> m_n8Click;

@@ -4,6 +4,7 @@
 #include "platform/data/Field.h"
 #include "platform/rtl/FloatMath.h"
 #include "platform/widgets/MessageDlg.h"
+#include "register/SuspendedViews.h"
 
 #include <QString>
 #include <QVariant>
@@ -28,18 +29,6 @@ namespace {
 constexpr float kThousand = 1000.0f;
 
 bool isMeasured(const SupportFields& f) { return !f.uIzmer->Text().isEmpty(); }
-
-// Resumes the bound controls once, whichever way the calculation ends.
-class ControlsSuspended {
-public:
-    explicit ControlsSuspended(data::TDataSet& table) : m_table(table) { m_table.DisableControls(); }
-    ~ControlsSuspended() { m_table.EnableControls(); }
-    ControlsSuspended(const ControlsSuspended&) = delete;
-    ControlsSuspended& operator=(const ControlsSuspended&) = delete;
-
-private:
-    data::TDataSet& m_table;
-};
 
 // Moves to the record whose key is `key`, if the view holds it; otherwise
 // stays on the first record. The view is walked by position: the controls
@@ -143,7 +132,7 @@ void walk(data::TDataSet& table, const SupportFields& f)
 
 void CalculateSection(data::TDataSet& table, const SupportFields& f)
 {
-    ControlsSuspended suspended(table);
+    SuspendedViews suspended(table);
 
     const bool filterInForce = table.Filtered() && !table.Filter().isEmpty();
     if (!filterInForce) {

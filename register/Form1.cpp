@@ -132,7 +132,7 @@ TForm1::TForm1(QWidget* parent) : QMainWindow(parent) {
 
     // Client area 543 x 556 under the menu bar.
     resize(543, 556 + MainMenu1->sizeHint().height());
-    centreOnScreen();
+    widgets::CentreOnScreen(*this, widgets::ScreenArea::WorkArea);
 
     // Opening the tables may fail; the exception leaves the constructor and
     // the half-built window goes with it.
@@ -200,14 +200,12 @@ void TForm1::bindEvents() {
     Table2->AfterScroll = [this](data::TDataSet* dataSet) { Table2AfterScroll(dataSet); };
     // Qt's widget code is built without exception support: a handler's error
     // is shown right where Qt calls it and never travels through Qt's frames.
-    const auto bind = [this](QAction* item, void (TForm1::*handler)()) {
-        connect(item, &QAction::triggered, this, widgets::Guarded([this, handler] { (this->*handler)(); }));
-    };
-    bind(N4, &TForm1::N4Click);
-    bind(N10, &TForm1::N10Click);
-    bind(N8, &TForm1::N8Click);
-    bind(N1, &TForm1::N1Click);
-    bind(N12, &TForm1::N12Click);
+    using widgets::GuardedHandler;
+    connect(N4, &QAction::triggered, this, GuardedHandler(this, &TForm1::N4Click));
+    connect(N10, &QAction::triggered, this, GuardedHandler(this, &TForm1::N10Click));
+    connect(N8, &QAction::triggered, this, GuardedHandler(this, &TForm1::N8Click));
+    connect(N1, &QAction::triggered, this, GuardedHandler(this, &TForm1::N1Click));
+    connect(N12, &QAction::triggered, this, GuardedHandler(this, &TForm1::N12Click));
     DBGrid1->OnDblClick = [this] { DBGrid1DblClick(); };
     DBGrid1->OnKeyPress = [this](QChar& key) { DBGrid1KeyPress(key); };
     bindSectionListEvents();
@@ -217,8 +215,8 @@ void TForm1::bindEvents() {
 }
 
 void TForm1::bindSectionListEvents() {
-    connect(N11, &QAction::triggered, this, widgets::Guarded([this] { N11Click(); }));
-    connect(N15, &QAction::triggered, this, widgets::Guarded([this] { N15Click(); }));
+    connect(N11, &QAction::triggered, this, widgets::GuardedHandler(this, &TForm1::N11Click));
+    connect(N15, &QAction::triggered, this, widgets::GuardedHandler(this, &TForm1::N15Click));
     DBGrid2->OnKeyPress = [this](QChar& key) { DBGrid2KeyPress(key); };
     // Ctrl+Del deletes the section with its supports, as "Удалить" does,
     // never the section record alone.
@@ -229,7 +227,7 @@ void TForm1::bindFillAndClearEvents() {
     // The page control's tabs light up under the mouse.
     PageControl1->tabBar()->setAttribute(Qt::WA_Hover, true);
     const auto guarded = [this](void (TForm1::*handler)()) {
-        return widgets::Guarded([this, handler] { (this->*handler)(); });
+        return widgets::GuardedHandler(this, handler);
     };
     connect(N6, &QAction::triggered, this, guarded(&TForm1::N6Click));
     connect(N7, &QAction::triggered, this, guarded(&TForm1::N7Click));
@@ -243,9 +241,7 @@ void TForm1::bindFillAndClearEvents() {
 
 void TForm1::bindFilterEvents() {
     using Handler = void (TForm1::*)();
-    const auto guarded = [this](Handler handler) {
-        return widgets::Guarded([this, handler] { (this->*handler)(); });
-    };
+    const auto guarded = [this](Handler handler) { return widgets::GuardedHandler(this, handler); };
     connect(N14, &QAction::triggered, this, guarded(&TForm1::N14Click));
     connect(N13, &QAction::triggered, this, guarded(&TForm1::N13Click));
     connect(Button5, &QPushButton::clicked, this, guarded(&TForm1::Button5Click));
@@ -284,14 +280,6 @@ void TForm1::bindGridPaintingEvents() {
     };
 }
 
-void TForm1::centreOnScreen() {
-    const QScreen* screen = QGuiApplication::primaryScreen();
-    if (!screen)
-        return;
-    QRect frame = frameGeometry();
-    frame.moveCenter(screen->availableGeometry().center());
-    move(frame.topLeft());
-}
 
 bool TForm1::eventFilter(QObject* watched, QEvent* event) {
     // The heading's rule spans the header band's whole width.
@@ -340,7 +328,7 @@ void TForm1::N4Click() {
     close();
 }
 
-void TForm1::N10Click() { RunPrintCommand(*QRListForm, *Table2); }
+void TForm1::N10Click() { RunPrintCommand(*QRListForm, *Table2Line); }
 void TForm1::N6Click() {
     reg::ShowPageAlone(*PageControl1, TabSheet1);
 }

@@ -109,5 +109,4 @@ private:
     void bindFillAndClearEvents();
     void bindFilterEvents();
     void bindGridPaintingEvents();
-    void centreOnScreen();
 };

@@ -8,9 +8,9 @@ const char* const kReportTitleText = "Оценка опасности элект
                                      "арматуры железобетонных опор контактной сети\r"
                                      "по участку ";
 
-void RunPrintCommand(TQRListForm& form, data::TDataSet& table2) {
-    data::TField* name = table2.FieldByName(QStringLiteral("line"));
-    const QString section = table2.IsEmpty() ? QString() : name->AsString();
+void RunPrintCommand(TQRListForm& form, const data::TField& sectionName) {
+    const data::TDataSet* table2 = sectionName.DataSet();
+    const QString section = !table2 || table2->IsEmpty() ? QString() : sectionName.AsString();
     form.QRLabel8->setCaption(QString::fromUtf8(kReportTitleText) + section);
     form.QuickRep1->Preview();
 }

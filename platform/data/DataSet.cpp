@@ -51,10 +51,7 @@ void TDataSet::unregisterField(TField* field) {
 }
 
 TField* TDataSet::FindField(const QString& fieldName) const {
-    for (TField* field : m_fields)
-        if (field->FieldName().compare(fieldName, Qt::CaseInsensitive) == 0)
-            return field;
-    return nullptr;
+    return FindFieldIn(m_fields, fieldName);
 }
 
 TField* TDataSet::FieldByName(const QString& fieldName) const {
@@ -683,40 +680,29 @@ void TDataSet::doAfterScroll() {
         AfterScroll(this);
 }
 
-void TDataSet::notifyDataChange(TField* field) {
+template <class Signal> void TDataSet::notifySources(Signal signal) {
     if (m_disableCount > 0)
         return;
     // By index: a receiver may bind or unbind data sources meanwhile.
     for (size_t i = 0; i < m_dataSources.size(); ++i)
         if (TDataSource* source = m_dataSources[i])
-            emit source->DataChange(field);
+            signal(*source);
+}
+
+void TDataSet::notifyDataChange(TField* field) {
+    notifySources([field](TDataSource& source) { emit source.DataChange(field); });
 }
 
 void TDataSet::notifyStateChange() {
-    if (m_disableCount > 0)
-        return;
-    // By index: a receiver may bind or unbind data sources meanwhile.
-    for (size_t i = 0; i < m_dataSources.size(); ++i)
-        if (TDataSource* source = m_dataSources[i])
-            emit source->StateChange();
+    notifySources([](TDataSource& source) { emit source.StateChange(); });
 }
 
 void TDataSet::notifyViewChange() {
-    if (m_disableCount > 0)
-        return;
-    // By index: a receiver may bind or unbind data sources meanwhile.
-    for (size_t i = 0; i < m_dataSources.size(); ++i)
-        if (TDataSource* source = m_dataSources[i])
-            emit source->ViewChange();
+    notifySources([](TDataSource& source) { emit source.ViewChange(); });
 }
 
 void TDataSet::notifyUpdateData() {
-    if (m_disableCount > 0)
-        return;
-    // By index: a receiver may bind or unbind data sources meanwhile.
-    for (size_t i = 0; i < m_dataSources.size(); ++i)
-        if (TDataSource* source = m_dataSources[i])
-            emit source->UpdateData();
+    notifySources([](TDataSource& source) { emit source.UpdateData(); });
 }
 
 } // namespace data

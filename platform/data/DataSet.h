@@ -281,6 +281,9 @@ private:
     // the view read again around the record it concerned.
     void dropAndReread();
 
+    // Sends a signal through every bound data source, unless the controls
+    // are disabled.
+    template <class Signal> void notifySources(Signal signal);
     void notifyDataChange(TField* field);
     void notifyStateChange();
     void notifyViewChange();

@@ -343,4 +343,11 @@ bool TFloatField::IsValidChar(QChar c) const {
            c == rtl::FormatSettings::current().DecimalSeparator;
 }
 
+TField* FindFieldIn(const QList<TField*>& fields, const QString& fieldName) {
+    for (TField* field : fields)
+        if (field->FieldName().compare(fieldName, Qt::CaseInsensitive) == 0)
+            return field;
+    return nullptr;
+}
+
 } // namespace data

@@ -187,4 +187,8 @@ public:
     bool IsValidChar(QChar c) const override;
 };
 
+// The field object of that name among `fields`, letter case ignored;
+// nullptr when there is none.
+TField* FindFieldIn(const QList<TField*>& fields, const QString& fieldName);
+
 } // namespace data

@@ -140,13 +140,7 @@ std::unique_ptr<FilterExpression> FilterExpression::Parse(const QString& text,
     for (;;) {
         Comparison cmp;
         const QString name = parser.identifier();
-        const TField* field = nullptr;
-        for (const TField* f : fields) {
-            if (f->FieldName().compare(name, Qt::CaseInsensitive) == 0) {
-                field = f;
-                break;
-            }
-        }
+        const TField* field = FindFieldIn(fields, name);
         if (!field)
             throw rtl::EDatabaseError(
                 (datasetName.isEmpty() ? QString() : datasetName + QStringLiteral(": ")) +

@@ -2,6 +2,9 @@
 
 #include <QCoreApplication>
 #include <QFileInfo>
+#include <QGuiApplication>
+#include <QScreen>
+#include <QWidget>
 
 namespace widgets {
 
@@ -18,6 +21,16 @@ QString messageOf(const std::exception& e) {
 }
 
 } // namespace
+
+void CentreOnScreen(QWidget& window, ScreenArea area) {
+    const QScreen* screen = QGuiApplication::primaryScreen();
+    if (!screen)
+        return;
+    QRect frame = window.frameGeometry();
+    frame.moveCenter(area == ScreenArea::WorkArea ? screen->availableGeometry().center()
+                                                  : screen->geometry().center());
+    window.move(frame.topLeft());
+}
 
 QString TitleFromFileName(const QString& fileName) {
     QString title = fileName.section(QLatin1Char('.'), 0, 0);

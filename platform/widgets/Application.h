@@ -53,6 +53,17 @@ template <class F> auto Guarded(F f) {
     };
 }
 
+// A handler of `owner` as a slot of Qt's widgets and actions, guarded as
+// Guarded() guards.
+template <class C> auto GuardedHandler(C* owner, void (C::*handler)()) {
+    return Guarded([owner, handler] { (owner->*handler)(); });
+}
+
+// Where a window is centred: on the primary screen's work area (without the
+// desktop's panels), or on the whole screen.
+enum class ScreenArea { WorkArea, WholeScreen };
+void CentreOnScreen(QWidget& window, ScreenArea area);
+
 // The start-up failure box: title "Application Error", the line
 // "Exception <class> in module <program file> at <address>." and, on a second
 // line, the error's text with a full stop unless it already ends with one.

@@ -277,7 +277,7 @@ void TestQRListForm::printCommandTitlesAndPreviews() {
         QCOMPARE(t.Table1->RecNo(), 3);
         p->close();
     });
-    RunPrintCommand(form, *t.Table2);
+    RunPrintCommand(form, *t.Table2Line);
     QVERIFY(shown);
     QCOMPARE(form.QRLabel8->Caption(), kTitle + name20);
     QCOMPARE(t.Table1->RecNo(), 3);
@@ -294,7 +294,7 @@ void TestQRListForm::secondPrintCommandWhilePreviewOpenOnlyRetitles() {
     bool returnedAtOnce = false;
     fixture::whenPreviewComplete([&](TQRPreview* p) {
         t.goToSection(second);
-        RunPrintCommand(form, *t.Table2);
+        RunPrintCommand(form, *t.Table2Line);
         returnedAtOnce = true;
         QCOMPARE(form.QRLabel8->Caption(), kTitle + "Второй");
         QCOMPARE(fixture::findPreview(), p);
@@ -310,7 +310,7 @@ void TestQRListForm::secondPrintCommandWhilePreviewOpenOnlyRetitles() {
     });
     const QString file = m_dir.filePath("retitled.pdf");
     form.QuickRep1->Printer().setOutputFileName(file);
-    RunPrintCommand(form, *t.Table2);
+    RunPrintCommand(form, *t.Table2Line);
     QVERIFY(returnedAtOnce);
     const QStringList lines = fixture::simplifiedLines(fixture::pdfPages(file).value(0));
     QCOMPARE(lines.value(3), QStringLiteral("по участку Второй"));
@@ -334,7 +334,7 @@ void TestQRListForm::printFromPreviewUsesCurrentTableAndLastTitle() {
         p->PrintAction()->trigger();
         p->close();
     });
-    RunPrintCommand(form, *t.Table2);
+    RunPrintCommand(form, *t.Table2Line);
 
     const QStringList pages = fixture::pdfPages(file);
     QCOMPARE(pages.size(), 2); // all pages of the other section
@@ -356,7 +356,7 @@ void TestQRListForm::printCommandWithoutSections() {
         p->PrintAction()->trigger();
         p->close();
     });
-    RunPrintCommand(form, *t.Table2);
+    RunPrintCommand(form, *t.Table2Line);
     QCOMPARE(form.QRLabel8->Caption(), kTitle);
     const QStringList pages = fixture::pdfPages(file);
     QCOMPARE(pages.size(), 1);

@@ -107,7 +107,7 @@ void TestReportRun::gridEndsOnTheLastSupportAfterEachRun() {
         rowAfterPrint = f.DBGrid1->currentIndex().row();
         p->close();
     });
-    RunPrintCommand(report, *f.Table2);
+    RunPrintCommand(report, *f.Table2Line);
 
     QCOMPARE(rowAfterPreview, 199);
     QCOMPARE(rowAfterPrint, 199);
@@ -155,7 +155,7 @@ void TestReportRun::windowAnswersWhileALongReportIsBuilt() {
         pages = p->PageCount();
         p->close();
     });
-    RunPrintCommand(report, *f.Table2);
+    RunPrintCommand(report, *f.Table2Line);
 
     QVERIFY(handled);
     QVERIFY(buildingThen);
