@@ -1,10 +1,11 @@
 #!/usr/bin/env bash
-# Installs what is missing, builds, makes sure the database alias "zelt" exists
-# (creating an empty default database the first time), and starts Varnel.
+# Installs what is missing, builds the program and the engine's admin tool
+# (not the tests), makes sure the database alias "zelt" exists (creating an
+# empty default database the first time), and starts Varnel.
 set -euo pipefail
 ROOT="$(cd "$(dirname "$0")/.." && pwd)"
 bash "$ROOT/scripts/deps.sh"
-bash "$ROOT/scripts/build.sh"
+bash "$ROOT/scripts/build.sh" Varnel deskdb-admin
 BUILD="${VARNEL_BUILD_DIR:-$ROOT/build}"
 ADMIN="$BUILD/platform/engine/deskdb-admin"
 if ! "$ADMIN" show zelt >/dev/null 2>&1; then
@@ -13,5 +14,5 @@ if ! "$ADMIN" show zelt >/dev/null 2>&1; then
   "$ADMIN" alias zelt "$DATA"
   "$ADMIN" create zelt "$ROOT/tables/definitions/line.json" "$ROOT/tables/definitions/base_zelt.json"
 fi
-echo "== starting Varnel"
+echo "== starting $BUILD/app/Varnel"
 exec "$BUILD/app/Varnel"

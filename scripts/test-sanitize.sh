@@ -7,9 +7,12 @@ ROOT="$(cd "$(dirname "$0")/.." && pwd)"
 bash "$ROOT/scripts/deps.sh"
 BUILD="${VARNEL_SANITIZE_BUILD_DIR:-$ROOT/build-sanitize}"
 echo "== configuring the sanitizer build in $BUILD"
-cmake -S "$ROOT" -B "$BUILD" -DCMAKE_BUILD_TYPE=Debug -DVARNEL_SANITIZE=ON >/dev/null
+# A new build folder uses Ninja where it is installed; an existing one keeps its generator.
+generator=()
+if [ ! -f "$BUILD/CMakeCache.txt" ] && command -v ninja >/dev/null; then generator=(-G Ninja); fi
+cmake -S "$ROOT" -B "$BUILD" "${generator[@]}" -DCMAKE_BUILD_TYPE=Debug -DVARNEL_SANITIZE=ON >/dev/null
 echo "== building"
-cmake --build "$BUILD" -j"$(nproc)"
+cmake --build "$BUILD" -j"${VARNEL_JOBS:-$(nproc)}"
 echo "== running tests under AddressSanitizer and UBSan"
 export UBSAN_OPTIONS="halt_on_error=1:print_stacktrace=1"
 export ASAN_OPTIONS="detect_leaks=1:abort_on_error=0:strict_string_checks=1:detect_stack_use_after_return=1"

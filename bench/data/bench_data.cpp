@@ -1,22 +1,28 @@
 // Data-layer benchmark on a 10,000-support section.
 //
-// Each phase runs through the data layer (TTable, field objects, durable
-// commit included) and as a baseline doing the same reads or writes with one
-// prepared statement in one SQLite transaction, on an identical copy of the
-// tables, in the same run; the baseline goes straight to SQLite's C API. Printed: both times and
-// their ratio (best of several rounds).
+// Each phase runs twice through the data layer (field objects, durable commit
+// included): on a support table of its own with nothing bound to it, and on
+// the main window's support table with the program's forms created as at
+// start (grids bound and shown, report form, hidden record dialog), its bound
+// controls suspended during each phase as the program's commands suspend
+// them; there the first phase is the program's start itself. The baseline does
+// the same reads or writes with one prepared statement in one transaction
+// straight on SQLite's C API (WAL, synchronous=NORMAL, warm after its first
+// phase), on an identical copy of the tables, in the same run. Printed: the
+// times and their ratios to the baseline (best of several rounds).
 
+#include "bench/common/Baseline.h"
+#include "platform/data/Field.h"
 #include "platform/data/Table.h"
+#include "platform/rtl/FloatMath.h"
+#include "platform/widgets/Application.h"
+#include "register/Form1.h"
+#include "tests/fixtures/SectionFill.h"
+#include "tests/fixtures/StartedForms.h"
 #include "tests/fixtures/SupportTables.h"
 #include "tests/fixtures/TempDatabase.h"
 
-#include <QCoreApplication>
 #include <QElapsedTimer>
-#include <QSqlDatabase>
-#include <QSqlError>
-#include <QSqlQuery>
-
-#include <sqlite3.h>
 
 #include <algorithm>
 #include <cstdio>
@@ -30,29 +36,7 @@ constexpr int kSupports = 10000;
 constexpr int kRounds = 5;
 
 void fill(fixtures::TempDatabase& db, int section) {
-    QSqlDatabase c = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), QStringLiteral("fill"));
-    c.setDatabaseName(db.tablePath(QStringLiteral("base_zelt.db")));
-    c.open();
-    {
-        QSqlQuery q(c);
-        q.exec(QStringLiteral("BEGIN"));
-        q.prepare(QStringLiteral(
-            "INSERT INTO records (Kilometr, Nomeropory, Tipopory, R_opory, U_izmer, Line) "
-            "VALUES (?, ?, ?, ?, ?, ?)"));
-        for (int i = 0; i < kSupports; ++i) {
-            q.bindValue(0, 100.0 + i * 0.065);
-            q.bindValue(1, i % 30000);
-            q.bindValue(2, QStringLiteral("СО"));
-            q.bindValue(3, 150.0 + i % 50);
-            q.bindValue(4, i % 10 == 0 ? QVariant(12.5) : QVariant());
-            q.bindValue(5, section);
-            q.exec();
-        }
-        q.exec(QStringLiteral("COMMIT"));
-    }
-    c.close();
-    c = QSqlDatabase();
-    QSqlDatabase::removeDatabase(QStringLiteral("fill"));
+    fixtures::FillSection(db, section, kSupports);
 }
 
 struct Timer {
@@ -63,12 +47,83 @@ struct Timer {
 
 // ---- the data layer --------------------------------------------------------
 
-std::map<QString, double> runLayer() {
-    std::map<QString, double> out;
-    fixtures::TempDatabase db;
-    const int section = db.addSection(QStringLiteral("bench"));
-    fill(db, section);
+using Phases = std::map<QString, double>;
 
+// Phases 2 to 5 on the support table of `t`; with `suspend`, each phase runs
+// with the table's bound controls suspended, as the program's commands run.
+void runPhases(const tables::MainTables& t, bool suspend, fixtures::TempDatabase& db, Phases& out) {
+    data::TTable* T = t.Table1;
+    struct Suspended {
+        data::TTable* table;
+        bool on;
+        Suspended(data::TTable* table_, bool on_) : table(table_), on(on_) {
+            if (on)
+                table->DisableControls();
+        }
+        ~Suspended() {
+            if (on)
+                table->EnableControls();
+        }
+    };
+    {
+        Timer timer;
+        Suspended s(T, suspend);
+        double sum = 0;
+        for (T->First(); !T->Eof(); T->Next())
+            sum += t.Table1Kilometr->AsFloat();
+        out[QStringLiteral("2 walk with Next")] = timer.ms();
+        if (sum <= 0)
+            std::fprintf(stderr, "walk read nothing\n");
+    }
+    {
+        Timer timer;
+        {
+            Suspended s(T, suspend);
+            int i = 0;
+            for (T->First(); !T->Eof(); T->Next()) {
+                T->Edit();
+                t.Table1U_ras->setAsFloat(i++ * 0.5);
+                T->Post();
+            }
+        }
+        data::TTable::FlushAll();
+        out[QStringLiteral("3 Edit+Post")] = timer.ms();
+    }
+    {
+        Timer timer;
+        {
+            Suspended s(T, suspend);
+            for (int i = 0; i < kSupports; ++i) {
+                T->Append();
+                t.Table1Kilometr->setAsFloat(50.0 + i * 0.001);
+                t.Table1Nomeropory->setAsInteger(i % 30000);
+                t.Table1Tipopory->setAsString(QStringLiteral("СО"));
+                T->Post();
+            }
+        }
+        data::TTable::FlushAll();
+        out[QStringLiteral("4 Append+Post")] = timer.ms();
+    }
+    {
+        Timer timer;
+        {
+            Suspended s(T, suspend);
+            T->First();
+            while (!T->IsEmpty())
+                T->Delete();
+        }
+        data::TTable::FlushAll();
+        out[QStringLiteral("5 Delete to empty")] = timer.ms();
+    }
+    if (db.rowCount(QStringLiteral("base_zelt.db")) != 0)
+        std::fprintf(stderr, "table not empty after the delete loop\n");
+}
+
+// A support table of its own, nothing bound to it.
+Phases runLayer() {
+    Phases out;
+    fixtures::TempDatabase db;
+    fill(db, db.addSection(QStringLiteral("bench")));
     {
         Timer t;
         fixtures::SupportTables tables;
@@ -80,49 +135,23 @@ std::map<QString, double> runLayer() {
     }
     fixtures::SupportTables tables;
     tables.open();
-    data::TTable* T = tables.Table1;
-    {
-        Timer t;
-        double sum = 0;
-        for (T->First(); !T->Eof(); T->Next())
-            sum += tables.Table1Kilometr->AsFloat();
-        out[QStringLiteral("2 walk with Next")] = t.ms();
-        if (sum <= 0)
-            std::fprintf(stderr, "walk read nothing\n");
-    }
-    {
-        Timer t;
-        int i = 0;
-        for (T->First(); !T->Eof(); T->Next()) {
-            T->Edit();
-            tables.Table1U_ras->setAsFloat(i++ * 0.5);
-            T->Post();
-        }
-        data::TTable::FlushAll();
-        out[QStringLiteral("3 Edit+Post")] = t.ms();
-    }
-    {
-        Timer t;
-        for (int i = 0; i < kSupports; ++i) {
-            T->Append();
-            tables.Table1Kilometr->setAsFloat(50.0 + i * 0.001);
-            tables.Table1Nomeropory->setAsInteger(i % 30000);
-            tables.Table1Tipopory->setAsString(QStringLiteral("СО"));
-            T->Post();
-        }
-        data::TTable::FlushAll();
-        out[QStringLiteral("4 Append+Post")] = t.ms();
-    }
-    {
-        Timer t;
-        T->First();
-        while (!T->IsEmpty())
-            T->Delete();
-        data::TTable::FlushAll();
-        out[QStringLiteral("5 Delete to empty")] = t.ms();
-    }
-    if (db.rowCount(QStringLiteral("base_zelt.db")) != 0)
-        std::fprintf(stderr, "table not empty after the delete loop\n");
+    runPhases(tables, false, db, out);
+    return out;
+}
+
+// The main window's support table, the program's forms shown; the first phase
+// is the program's start.
+Phases runWindow() {
+    Phases out;
+    fixtures::TempDatabase db;
+    fill(db, db.addSection(QStringLiteral("bench")));
+    Timer t;
+    fixtures::StartedForms forms;
+    const int count = forms.Form1->Table1->RecordCount();
+    out[QStringLiteral("1 open + RecordCount")] = t.ms();
+    if (count != kSupports)
+        std::fprintf(stderr, "unexpected count %d\n", count);
+    runPhases(*forms.Form1, true, db, out);
     return out;
 }
 
@@ -218,19 +247,28 @@ std::map<QString, double> runBaseline() {
 } // namespace
 
 int main(int argc, char* argv[]) {
-    QCoreApplication app(argc, argv);
-    std::map<QString, double> layer, base;
+    bench::UseOffscreenPlatform();
+    rtl::InitFpu();
+    widgets::TApplication app(argc, argv);
+    Phases layer, window, base;
+    const auto keepBest = [](Phases& best, const Phases& round) {
+        for (const auto& [k, v] : round)
+            best[k] = best.count(k) ? std::min(best[k], v) : v;
+    };
     for (int round = 0; round < kRounds; ++round) {
-        for (const auto& [k, v] : runLayer())
-            layer[k] = round == 0 ? v : std::min(layer[k], v);
-        for (const auto& [k, v] : runBaseline())
-            base[k] = round == 0 ? v : std::min(base[k], v);
+        keepBest(layer, runLayer());
+        keepBest(window, runWindow());
+        keepBest(base, runBaseline());
     }
-    std::printf(
-        "data layer vs one prepared statement in one transaction, %d supports, best of %d\n",
-        kSupports, kRounds);
-    std::printf("%-24s %12s %12s %8s\n", "phase", "layer ms", "baseline ms", "ratio");
+    std::printf("data layer on a %d-support section against one prepared statement in one "
+                "transaction on SQLite's C API (WAL, synchronous=NORMAL), best of %d\n",
+                kSupports, kRounds);
+    std::printf("  layer: a support table of its own; window: the main window's, the program's "
+                "forms shown\n");
+    std::printf("%-24s %10s %10s %12s %8s %8s\n", "phase", "layer ms", "window ms", "baseline ms",
+                "layer x", "window x");
     for (const auto& [k, v] : layer)
-        std::printf("%-24s %12.2f %12.2f %8.2f\n", qPrintable(k), v, base[k], v / base[k]);
+        std::printf("%-24s %10.2f %10.2f %12.2f %8.2f %8.2f\n", qPrintable(k), v, window[k],
+                    base[k], v / base[k], window[k] / base[k]);
     return 0;
 }

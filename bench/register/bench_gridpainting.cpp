@@ -1,21 +1,23 @@
-// Painting the support grid of the real main window through a 10,000-support
+// Painting the support grid of the main window through a 10,000-support
 // section, page by page as a user scrolls it, about half the supports over the
-// leakage limit: with the over-limit painting on, against the same grid with
-// its painting handler off, in the same run. Prints both times and their ratio
-// (best of several rounds). Run with QT_QPA_PLATFORM=offscreen.
+// leakage limit, with the program's forms created as at start (report form and
+// hidden record dialog included): with the over-limit painting on, against
+// the same grid with its painting handler off, in the same run. The baseline
+// is the grid's own painting: what the over-limit painting adds is measured.
+// Prints both times and their ratio (best of several rounds).
 
+#include "bench/common/Baseline.h"
 #include "platform/data/Table.h"
 #include "platform/rtl/FloatMath.h"
+#include "platform/widgets/Application.h"
 #include "platform/widgets/TDBGrid.h"
 #include "register/Form1.h"
+#include "tests/fixtures/SectionFill.h"
+#include "tests/fixtures/StartedForms.h"
 #include "tests/fixtures/TempDatabase.h"
 
-#include <QApplication>
 #include <QElapsedTimer>
 #include <QScrollBar>
-#include <QSqlDatabase>
-#include <QSqlQuery>
-#include <QWindow>
 
 #include <algorithm>
 #include <cstdio>
@@ -25,34 +27,14 @@ namespace {
 constexpr int kSupports = 10000;
 constexpr int kRounds = 5; // paintings of each page, each way
 
+// About half the supports over the leakage limit, every 3rd with a suffix.
 void fill(fixtures::TempDatabase& db, int section) {
-    {
-        QSqlDatabase c =
-            QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), QStringLiteral("fill"));
-        c.setDatabaseName(db.tablePath(QStringLiteral("base_zelt.db")));
-        c.open();
-        QSqlQuery q(c);
-        q.exec(QStringLiteral("BEGIN"));
-        q.prepare(QStringLiteral(
-            "INSERT INTO records (Kilometr, Nomeropory, \"Index\", Tipopory, R_opory, U_izmer, "
-            "U_ras, I_opory, Line) VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?)"));
-        for (int i = 0; i < kSupports; ++i) {
-            const double current = (i * 37 % 80) + 0.125; // 0.125 to 79.125 mA, half above 40
-            q.bindValue(0, 100.0 + i * 0.065);
-            q.bindValue(1, i % 30000);
-            q.bindValue(2, i % 3 == 0 ? QVariant(QStringLiteral("а")) : QVariant());
-            q.bindValue(3, QStringLiteral("СО"));
-            q.bindValue(4, 150.0 + i % 50);
-            q.bindValue(5, i % 10 == 0 ? QVariant(12.5) : QVariant());
-            q.bindValue(6, current * (150.0 + i % 50) / 1000.0);
-            q.bindValue(7, current);
-            q.bindValue(8, section);
-            q.exec();
-        }
-        q.exec(QStringLiteral("COMMIT"));
-        c.close();
-    }
-    QSqlDatabase::removeDatabase(QStringLiteral("fill"));
+    fixtures::FillSection(db, section, kSupports, [](fixtures::Support& s, int i) {
+        const double current = (i * 37 % 80) + 0.125; // 0.125 to 79.125 mA, half above 40
+        s.index = i % 3 == 0 ? QStringLiteral("а") : QString();
+        s.iOpory = current;
+        s.uRas = current * *s.r / 1000.0;
+    });
 }
 
 double paintMs(widgets::TDBGrid& grid) {
@@ -98,22 +80,18 @@ Totals pageThrough(widgets::TDBGrid& grid) {
 } // namespace
 
 int main(int argc, char** argv) {
-    qputenv("QT_QPA_PLATFORM", "offscreen");
-    QApplication app(argc, argv);
+    bench::UseOffscreenPlatform();
     rtl::InitFpu();
+    widgets::TApplication app(argc, argv);
 
     fixtures::TempDatabase db;
     fill(db, db.addSection(QStringLiteral("bench")));
-    TForm1 form;
-    form.show();
-    QElapsedTimer waiting;
-    waiting.start();
-    while (!(form.windowHandle() && form.windowHandle()->isExposed()) && waiting.elapsed() < 5000)
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 50);
+    fixtures::StartedForms forms;
+    TForm1& form = *forms.Form1;
     widgets::TDBGrid& grid = *form.DBGrid1;
     if (form.Table1->RecordCount() != kSupports) {
-        std::fprintf(stderr, "the section holds %d supports, not %d\n",
-                     form.Table1->RecordCount(), kSupports);
+        std::fprintf(stderr, "the section holds %d supports, not %d\n", form.Table1->RecordCount(),
+                     kSupports);
         return 1;
     }
     if (!grid.OnDrawColumnCell) {
@@ -122,8 +100,11 @@ int main(int argc, char** argv) {
     }
     pageThrough(grid); // warm-up: the table's rows and the font caches
     const Totals t = pageThrough(grid);
-    std::printf("painting every page of %d supports (%d pages, best of %d each): %.1f ms with "
-                "the over-limit painting, %.1f ms without it; ratio %.2f\n",
-                kSupports, t.pages, kRounds, t.on, t.off, t.on / t.off);
+    std::printf("painting every page of the support grid, %d supports (%d pages, best of %d each), "
+                "the program's forms shown\n",
+                kSupports, t.pages, kRounds);
+    std::printf("  with the over-limit painting: %.1f ms\n    baseline (the grid's own "
+                "painting, handler off): %.1f ms\n    ratio %.2f\n",
+                t.on, t.off, t.on / t.off);
     return 0;
 }

@@ -1,9 +1,13 @@
-// The assessment report of a 10,000-support section along the user's path: the
-// report form over the main window's support table, the support grid bound and
-// shown, printed to PDF and built into the preview. The baseline is the report
-// engine rendering the same rows, read beforehand, from memory: into a PDF, and
-// into the same preview window (its pages, progress and event handling). Both run here,
-// in one process; printed are the times and their ratios (best of three).
+// The assessment report of a 10,000-support section along the user's path:
+// the program's forms created as at start (main window with its grids bound
+// and shown, the report form over its support table, the hidden record
+// dialog), the report printed to PDF as the preview's print does, and built
+// into the preview through "Файл → Печать". The baseline is the honest limit
+// of the same work: the section's rows read through SQLite's C API (warm
+// cache, WAL, synchronous=NORMAL) plus the report engine rendering the same
+// rows, read beforehand, from memory: into a PDF, and into the same preview
+// window (its pages, progress and event handling). Both run here, in one
+// process; printed are the times and their ratios (best of three).
 //
 // Then, in a fresh process of its own, the preview of a 100,000-support section:
 // how much the resident memory grows over the program as it stood before.
@@ -11,15 +15,19 @@
 // Usage: bench_report [rows [memoryRows]]   (runs without a display)
 //        bench_report --memory rows         (the memory case alone)
 
+#include "bench/common/Baseline.h"
 #include "platform/data/DataSet.h"
 #include "platform/data/Field.h"
 #include "platform/data/Table.h"
 #include "platform/reporting/PreviewWindow.h"
 #include "platform/rtl/FloatMath.h"
+#include "platform/widgets/Application.h"
 #include "register/Form1.h"
 #include "report/PrintCommand.h"
 #include "report/QRListForm.h"
 #include "tables/LeakageLimit.h"
+#include "tests/fixtures/SectionFill.h"
+#include "tests/fixtures/StartedForms.h"
 #include "tests/fixtures/TempDatabase.h"
 
 #include <QApplication>
@@ -28,8 +36,7 @@
 #include <QPrinter>
 #include <QProcess>
 #include <QTemporaryDir>
-
-#include <sqlite3.h>
+#include <QTimer>
 
 #include <cstdio>
 #include <vector>
@@ -41,42 +48,12 @@ namespace {
 const char* const kFields[] = {"Nomeropory", "Index", "Tipopory", "Kilometr",
                                "U_izmer",    "U_ras", "R_opory",  "I_opory"};
 
-// A section of `n` supports, written in one transaction, a measurement at every
-// 10th and every 7th over the leakage limit.
-void fillSection(fixtures::TempDatabase& db, int n) {
+// A section of `n` supports, a measurement at every 10th, every 10th over
+// the leakage limit.
+int fillSection(fixtures::TempDatabase& db, int n) {
     const int line = db.addSection(QStringLiteral("Участок"));
-    const QByteArray path = db.tablePath(QStringLiteral("base_zelt.db")).toUtf8();
-    sqlite3* c = nullptr;
-    sqlite3_open_v2(path.constData(), &c, SQLITE_OPEN_READWRITE, nullptr);
-    sqlite3_exec(c, "BEGIN IMMEDIATE", nullptr, nullptr, nullptr);
-    sqlite3_stmt* q = nullptr;
-    sqlite3_prepare_v2(c,
-                       "INSERT INTO records (Kilometr, Nomeropory, \"Index\", Tipopory, R_opory, "
-                       "U_izmer, U_ras, I_opory, Line) VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?)",
-                       -1, &q, nullptr);
-    const QString type = QStringLiteral("ЖБК"), suffix = QStringLiteral("а");
-    for (int i = 0; i < n; ++i) {
-        sqlite3_bind_double(q, 1, 100.0 + i * 0.065);
-        sqlite3_bind_int(q, 2, i % 30000 + 1);
-        if (i % 5 == 0)
-            sqlite3_bind_text16(q, 3, suffix.utf16(), 2, SQLITE_TRANSIENT);
-        else
-            sqlite3_bind_null(q, 3);
-        sqlite3_bind_text16(q, 4, type.utf16(), int(type.size() * 2), SQLITE_TRANSIENT);
-        sqlite3_bind_double(q, 5, 150.0 + i % 50);
-        if (i % 10 == 0)
-            sqlite3_bind_double(q, 6, 10.0 + i % 7);
-        else
-            sqlite3_bind_null(q, 6);
-        sqlite3_bind_double(q, 7, 10.0 + i % 13 * 0.37);
-        sqlite3_bind_double(q, 8, i % 7 == 0 ? 45.5 : 10.0 + i % 29);
-        sqlite3_bind_int(q, 9, line);
-        sqlite3_step(q);
-        sqlite3_reset(q);
-    }
-    sqlite3_finalize(q);
-    sqlite3_exec(c, "COMMIT", nullptr, nullptr, nullptr);
-    sqlite3_close(c);
+    fixtures::FillSection(db, line, n);
+    return line;
 }
 
 // The same rows as the support table prints them, held in memory.
@@ -135,10 +112,48 @@ void bindToMemory(TQRListForm& form, MemoryRows& memory) {
     }
 }
 
-struct Best {
-    double ms = 1e300;
-    void take(const QElapsedTimer& t) { ms = std::min(ms, t.nsecsElapsed() / 1e6); }
-};
+// The section's rows read through SQLite's C API on a warm connection, every
+// column; returns the time.
+double readRowsMs(bench::Connection& c, int line) {
+    bench::Statement q(c, "SELECT rowid, Kilometr, Nomeropory, \"Index\", Tipopory, R_opory, "
+                          "U_izmer, U_ras, I_opory, Line FROM records "
+                          "WHERE Line = ? ORDER BY Line, Kilometr, rowid");
+    sqlite3_bind_int(q.get(), 1, line);
+    QElapsedTimer t;
+    t.start();
+    double sink = 0;
+    while (sqlite3_step(q.get()) == SQLITE_ROW)
+        for (int k = 0; k < 10; ++k)
+            sink += sqlite3_column_type(q.get(), k) == SQLITE_TEXT
+                        ? double(sqlite3_column_bytes(q.get(), k))
+                        : sqlite3_column_double(q.get(), k);
+    const double ms = bench::msSince(t);
+    return sink >= 0 ? ms : -ms;
+}
+
+// "Файл → Печать" up to the moment the preview holds every page; then the
+// preview is closed. Returns the time and the preview's page count.
+double previewThroughMenu(TForm1& form, int& pages) {
+    QElapsedTimer t;
+    double ms = -1;
+    QTimer poll;
+    poll.setInterval(0);
+    QObject::connect(&poll, &QTimer::timeout, [&] {
+        for (QWidget* w : QApplication::topLevelWidgets()) {
+            auto* preview = qobject_cast<TQRPreview*>(w);
+            if (preview && preview->isVisible() && preview->Complete()) {
+                ms = bench::msSince(t);
+                pages = preview->PageCount();
+                poll.stop();
+                preview->close();
+            }
+        }
+    });
+    poll.start();
+    t.start();
+    form.N10->trigger();
+    return ms;
+}
 
 long residentKb() {
     QFile status(QStringLiteral("/proc/self/status"));
@@ -150,28 +165,24 @@ long residentKb() {
     return -1;
 }
 
-std::unique_ptr<TForm1> openMainWindow() {
-    auto form = std::make_unique<TForm1>();
-    form->show();
-    QApplication::processEvents();
-    return form;
-}
-
 int timing(int rows) {
     fixtures::TempDatabase db;
-    fillSection(db, rows);
-    const auto form1 = openMainWindow();
-    TQRListForm report(form1->Table1);
+    const int line = fillSection(db, rows);
+    fixtures::StartedForms forms;
+    TForm1& form1 = *forms.Form1;
+    TQRListForm& report = *forms.QRListForm;
     report.QRLabel8->setCaption(QString::fromUtf8(kReportTitleText) + QStringLiteral("Участок"));
 
     MemoryRows memory;
     QElapsedTimer read;
     read.start();
-    readRows(*form1->Table1, memory);
-    const double readMs = read.nsecsElapsed() / 1e6;
+    readRows(*form1.Table1, memory);
+    const double readMs = bench::msSince(read);
     TQRListForm fromMemory(nullptr);
     fromMemory.QRLabel8->setCaption(report.QRLabel8->Caption());
     bindToMemory(fromMemory, memory);
+    bench::Connection c(db.tablePath(QStringLiteral("base_zelt.db")));
+    c.warm();
 
     QTemporaryDir dir;
     QPrinter& printer = report.QuickRep1->Printer();
@@ -179,65 +190,63 @@ int timing(int rows) {
     QPrinter& memoryPrinter = fromMemory.QuickRep1->Printer();
     memoryPrinter.setOutputFileName(dir.filePath(QStringLiteral("memory.pdf")));
 
-    Best pdf, pdfBase, preview, previewBase;
-    size_t pages = 0;
+    bench::Best pdf, pdfBase, preview, previewBase, sqlRead;
+    int pages = 0;
     for (int round = 0; round < 3; ++round) {
+        sqlRead.take(readRowsMs(c, line));
+
         QElapsedTimer t;
-        form1->Table1->First();
+        form1.Table1->First();
         QApplication::processEvents();
         t.start();
-        report.QuickRep1->Print(form1.get()); // with its progress window, as from the preview
+        report.QuickRep1->Print(&form1); // with its progress window, as from the preview
         pdf.take(t);
 
         t.restart();
         fromMemory.QuickRep1->PrintTo(memoryPrinter);
         pdfBase.take(t);
 
-        form1->Table1->First();
+        form1.Table1->First();
         QApplication::processEvents();
-        {
-            TQRPreview window(*report.QuickRep1);
-            window.showMaximized();
-            t.restart();
-            window.Build();
-            preview.take(t);
-            pages = window.PageCount();
-        }
+        preview.take(previewThroughMenu(form1, pages));
         {
             // The engine's own preview over the rows in memory: the same window
             // taking the same pages, with its progress and its event handling.
+            t.restart();
             TQRPreview window(*fromMemory.QuickRep1);
             window.showMaximized();
-            t.restart();
             window.Build();
             previewBase.take(t);
-            if (size_t(window.PageCount()) != pages) {
-                std::fprintf(stderr, "the preview from memory has other pages\n");
+            if (window.PageCount() != pages) {
+                std::fprintf(stderr, "the preview from memory has %d pages, the program's %d\n",
+                             window.PageCount(), pages);
                 return 1;
             }
         }
     }
-    if (form1->Table1->RecNo() != rows || memory.rows.size() != size_t(rows)) {
+    if (form1.Table1->RecNo() != rows || memory.rows.size() != size_t(rows) || pdf.ms <= 0 ||
+        sqlRead.ms <= 0) {
         std::fprintf(stderr, "the run did not end on the last support\n");
         return 1;
     }
-    std::printf("report of %d supports (%zu pages) through the main window, grid shown\n", rows,
+    std::printf("report of %d supports (%d pages), the program's forms shown (best of 3)\n", rows,
                 pages);
-    std::printf("  to PDF:       %8.1f ms; engine from memory %8.1f ms; ratio %.2f\n", pdf.ms,
-                pdfBase.ms, pdf.ms / pdfBase.ms);
-    std::printf("  into preview: %8.1f ms; engine from memory %8.1f ms; ratio %.2f\n", preview.ms,
-                previewBase.ms, preview.ms / previewBase.ms);
-    std::printf("  (of which the support table alone, walked with its controls disabled and its\n"
-                "   printed texts read, takes %.1f ms)\n",
-                readMs);
+    const char* base = "C API read of the rows, warm, WAL, synchronous=NORMAL, plus the report "
+                       "engine from memory";
+    bench::PrintRatio("  to PDF (the preview's print)", pdf.ms, base, sqlRead.ms + pdfBase.ms);
+    bench::PrintRatio("  into the preview (\"Файл → Печать\")", preview.ms, base,
+                      sqlRead.ms + previewBase.ms);
+    std::printf("  (of the baselines, the C API read takes %.1f ms; the support table alone,\n"
+                "   walked with its controls disabled and its printed texts read, %.1f ms)\n",
+                sqlRead.ms, readMs);
     return 0;
 }
 
 int memoryGrowth(int rows) {
     fixtures::TempDatabase db;
     fillSection(db, rows);
-    const auto form1 = openMainWindow();
-    TQRListForm report(form1->Table1);
+    fixtures::StartedForms forms;
+    TQRListForm& report = *forms.QRListForm;
     report.QRLabel8->setCaption(QString::fromUtf8(kReportTitleText) + QStringLiteral("Участок"));
     QApplication::processEvents();
     const long before = residentKb();
@@ -259,9 +268,9 @@ int memoryGrowth(int rows) {
 } // namespace
 
 int main(int argc, char** argv) {
-    qputenv("QT_QPA_PLATFORM", "offscreen");
+    bench::UseOffscreenPlatform();
     rtl::InitFpu();
-    QApplication app(argc, argv);
+    widgets::TApplication app(argc, argv);
     const QStringList args = app.arguments();
     if (args.value(1) == QLatin1String("--memory"))
         return memoryGrowth(args.value(2, QStringLiteral("100000")).toInt());
