@@ -179,7 +179,7 @@ int TDataSet::insertPosition(const Record& record) const {
 }
 
 void TDataSet::rebuildView(std::vector<Record> records) {
-    // Filtered in place: no second array of the section's records.
+    // Filtered in place: no second array of the range's records.
     std::erase_if(records, [this](const Record& r) { return !passesFilter(r); });
     const auto less = [this](const Record& a, const Record& b) { return CompareRecords(a, b) < 0; };
     if (!std::is_sorted(records.begin(), records.end(), less))
@@ -196,7 +196,7 @@ void TDataSet::ReloadView() {
 
 void TDataSet::reloadAt(std::optional<qint64> key, int fallbackRow) {
     // The old rows go before the new ones are read, so that memory never
-    // holds a large section next to the one that replaces it.
+    // holds a large view next to the one that replaces it.
     m_view.clear();
     m_current = -1;
     m_eof = m_bof = true;
@@ -608,8 +608,8 @@ void TDataSet::setFiltered(bool value) {
 }
 
 void TDataSet::refilter(bool sameView) {
-    // A view that stays the same is not read again (a section of many
-    // thousand supports takes a while): only its first record becomes current.
+    // A view that stays the same is not read again (many thousand records
+    // take a while): only its first record becomes current.
     if (sameView)
         First();
     else

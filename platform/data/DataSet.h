@@ -42,7 +42,7 @@ public:
     explicit TDataSet(QObject* parent = nullptr);
     ~TDataSet() override;
 
-    // Component name used to head error texts ("Table1").
+    // Component name used to head error texts ("Table1" for a dataset so named).
     QString Name() const { return objectName(); }
     void setName(const QString& name) { setObjectName(name); }
 

@@ -1,6 +1,6 @@
 #pragma once
 // Filter expressions of datasets: a conjunction of comparisons of a field
-// with a constant, e.g.  kilometr>='12' AND I_opory>='40' and I_opory<='100'.
+// with a constant, e.g.  km>='12' AND current>='40' and current<='100'.
 //
 //   expression := comparison { AND comparison }      AND in any letter case
 //   comparison := field op constant                  op: >= <= > < = <>

@@ -25,10 +25,10 @@ public:
     explicit TTable(QObject* parent = nullptr);
     ~TTable() override;
 
-    // Alias of the engine ("zelt").
+    // Alias of the engine.
     const QString& DatabaseName() const { return m_databaseName; }
     void setDatabaseName(const QString& name);
-    // File name within the alias folder ("base_zelt.db").
+    // File name within the alias folder ("name.db").
     const QString& TableName() const { return m_tableName; }
     void setTableName(const QString& name);
     // Index giving the order of the view (and the range under a master);

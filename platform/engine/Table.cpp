@@ -224,7 +224,7 @@ bool FileIsSound(const QByteArray& uri) {
 } // namespace
 
 void Table::startIntegrityCheck() {
-    // As long as reading the whole section: it runs beside the first reads,
+    // As long as reading all the rows: it runs beside the first reads,
     // and whoever needs the table sound waits for it.
     QString uri = m_db.databaseName();
     uri.replace(QStringLiteral("mode=rw"), QStringLiteral("mode=ro"));

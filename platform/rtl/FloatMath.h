@@ -17,7 +17,7 @@ namespace rtl {
 using Extended = long double;
 
 static_assert(std::numeric_limits<Extended>::digits == 64 && std::numeric_limits<Extended>::max_exponent == 16384,
-              "Varnel's arithmetic needs long double to be the 80-bit x87 extended format (64-bit significand); "
+              "This arithmetic needs long double to be the 80-bit x87 extended format (64-bit significand); "
               "this compiler or target uses another format and would compute different stored values. "
               "Build for x86/x86-64 with GCC or Clang.");
 

@@ -29,8 +29,8 @@ void showLater(std::exception_ptr error) {
     });
 }
 
-constexpr const char* kEditStarted = "varnelEditStarted";
-constexpr const char* kLoaded = "varnelLoaded";
+constexpr const char* kEditStarted = "dbGridEditStarted";
+constexpr const char* kLoaded = "dbGridLoaded";
 
 } // namespace
 

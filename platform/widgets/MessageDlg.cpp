@@ -47,7 +47,7 @@ QString displayText(QString text) {
 int showRealBox(const MessageBoxRequest& request) {
     QMessageBox box(qtIcon(request.icon), request.title, displayText(request.text),
                     QMessageBox::NoButton, QApplication::activeWindow());
-    // Texts can hold user data (a section name); never interpret them as markup.
+    // Texts can hold user data (a name typed in); never interpret them as markup.
     box.setTextFormat(Qt::PlainText);
     box.setWindowModality(Qt::ApplicationModal);
     std::map<QAbstractButton*, int> results;

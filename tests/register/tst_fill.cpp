@@ -11,7 +11,7 @@
 #include "platform/widgets/MessageDlg.h"
 #include "platform/widgets/TDBGrid.h"
 #include "register/Form1.h"
-#include "register/TBevel.h"
+#include "platform/widgets/TBevel.h"
 
 #include <QLineEdit>
 #include <QPushButton>
@@ -152,8 +152,8 @@ void TestFill::fillPageLayout() {
     QCOMPARE(w->pos(), geometry.topLeft());
     if (geometry.width() > 0)
         QCOMPARE(w->size(), geometry.size());
-    if (auto* bevel = qobject_cast<TBevel*>(w))
-        QCOMPARE(bevel->shape(), TBevel::BottomLine);
+    if (auto* bevel = qobject_cast<widgets::TBevel*>(w))
+        QCOMPARE(bevel->shape(), widgets::TBevel::BottomLine);
     // Plain text boxes: no length limit, no character filter.
     if (auto* edit = qobject_cast<QLineEdit*>(w)) {
         QVERIFY(!edit->validator());

@@ -151,12 +151,12 @@ void TestForm1::headerBand() {
     QFETCH(QString, caption);
 
     auto form = openForm();
-    auto* bevel = form->Panel3->findChild<TBevel*>(box);
+    auto* bevel = form->Panel3->findChild<widgets::TBevel*>(box);
     QVERIFY(bevel);
     QCOMPARE(bevel->geometry(), boxGeometry);
-    QCOMPARE(bevel->shape(), TBevel::Frame);
-    QCOMPARE(bevel->bevelStyle(), TBevel::Raised);
-    auto* l = form->Panel3->findChild<TLabel*>(label);
+    QCOMPARE(bevel->shape(), widgets::TBevel::Frame);
+    QCOMPARE(bevel->bevelStyle(), widgets::TBevel::Raised);
+    auto* l = form->Panel3->findChild<widgets::TLabel*>(label);
     QVERIFY(l);
     QCOMPARE(l->geometry(), labelGeometry);
     QCOMPARE(l->text(), caption);

@@ -1,7 +1,9 @@
-#include "register/TLabel.h"
+#include "platform/widgets/TLabel.h"
 
 #include <QPainter>
 #include <QStyle>
+
+namespace widgets {
 
 TLabel::TLabel(QWidget* parent) : QLabel(parent) {
     setTextFormat(Qt::PlainText);
@@ -31,3 +33,5 @@ void TLabel::paintEvent(QPaintEvent*) {
     style()->drawItemText(&p, r, int(alignment()), palette(), isEnabled(), displayText(text()),
                           foregroundRole());
 }
+
+} // namespace widgets

@@ -5,6 +5,8 @@
 
 #include <QLabel>
 
+namespace widgets {
+
 class TLabel : public QLabel {
     Q_OBJECT
 
@@ -20,3 +22,5 @@ public:
 protected:
     void paintEvent(QPaintEvent* event) override;
 };
+
+} // namespace widgets

@@ -1,6 +1,8 @@
-#include "register/TBevel.h"
+#include "platform/widgets/TBevel.h"
 
 #include <QPainter>
+
+namespace widgets {
 
 TBevel::TBevel(QWidget* parent) : QWidget(parent) {
     // A bevel never takes the focus or the mouse: clicks reach what lies under it.
@@ -61,3 +63,5 @@ void TBevel::paintEvent(QPaintEvent*) {
         break;
     }
 }
+
+} // namespace widgets

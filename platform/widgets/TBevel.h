@@ -5,6 +5,8 @@
 
 #include <QWidget>
 
+namespace widgets {
+
 class TBevel : public QWidget {
     Q_OBJECT
     Q_PROPERTY(Shape shape READ shape WRITE setShape)
@@ -30,3 +32,5 @@ private:
     Shape m_shape = Box;
     Style m_style = Lowered;
 };
+
+} // namespace widgets
