@@ -21,6 +21,10 @@ if [ ! -f "$BUILD/CMakeCache.txt" ]; then
   if command -v ninja >/dev/null; then generator=(-G Ninja); fi
   cmake -S "$ROOT" -B "$BUILD" "${generator[@]}" -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
 fi
+# Warnings as errors when asked (CI); kept in the cache either way.
+if [ -n "${VARNEL_WERROR:-}" ]; then
+  cmake "$BUILD" -DVARNEL_WERROR=ON >/dev/null
+fi
 
 targets=()
 for t in "$@"; do targets+=(--target "$t"); done

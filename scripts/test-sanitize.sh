@@ -10,7 +10,9 @@ echo "== configuring the sanitizer build in $BUILD"
 # A new build folder uses Ninja where it is installed; an existing one keeps its generator.
 generator=()
 if [ ! -f "$BUILD/CMakeCache.txt" ] && command -v ninja >/dev/null; then generator=(-G Ninja); fi
-cmake -S "$ROOT" -B "$BUILD" "${generator[@]}" -DCMAKE_BUILD_TYPE=Debug -DVARNEL_SANITIZE=ON >/dev/null
+werror=OFF; [ -n "${VARNEL_WERROR:-}" ] && werror=ON
+cmake -S "$ROOT" -B "$BUILD" "${generator[@]}" -DCMAKE_BUILD_TYPE=Debug -DVARNEL_SANITIZE=ON \
+  -DVARNEL_WERROR="$werror" >/dev/null
 echo "== building"
 cmake --build "$BUILD" -j"${VARNEL_JOBS:-$(nproc)}"
 echo "== running tests under AddressSanitizer and UBSan"
