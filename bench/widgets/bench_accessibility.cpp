@@ -318,7 +318,8 @@ int benchmark(int smaller, int larger) {
     std::printf("%-24s %11.1f ms %11.1f ms %7.1fx   (a plain table view, every cell read, all "
                 "rows but one removed with one signal)\n",
                 "Qt alone", qtSmall.ms, qtLarge.ms, qtLarge.ms / qtSmall.ms);
-    std::printf("(the fill makes a quarter of the supports: it numbers them with small integers)\n");
+    std::printf(
+        "(the fill makes a quarter of the supports: it numbers them with small integers)\n");
     return failed == 0 ? 0 : 1;
 }
 
