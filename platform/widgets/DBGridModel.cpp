@@ -4,6 +4,7 @@
 #include "platform/data/Field.h"
 #include "platform/widgets/TDBGrid.h"
 
+#include <QAccessible>
 #include <QTimer>
 
 #include <algorithm>
@@ -121,8 +122,12 @@ void DBGridModel::HeaderChanged() {
         emit headerDataChanged(Qt::Horizontal, 0, columnCount() - 1);
 }
 
+int DBGridModel::viewRows() const {
+    return m_link.Active() ? std::max(1, DataSet()->ViewRowCount()) : 1;
+}
+
 void DBGridModel::SyncRows() {
-    const int rows = m_link.Active() ? std::max(1, DataSet()->ViewRowCount()) : 1;
+    const int rows = viewRows();
     if (rows < m_rows && m_removalsThisTurn >= kRemovalsReportedAtOnce) {
         // Qt's item views pay for every removal of rows with a pass over all
         // rows, so a command deleting record after record would cost the
@@ -134,28 +139,47 @@ void DBGridModel::SyncRows() {
         queueCatchUp();
         return;
     }
+    reportRows(rows);
+}
+
+void DBGridModel::reportRows(int rows) {
     m_rowsPending = false;
     if (rows == m_rows)
         return;
     ++m_changing;
-    if (rows > m_rows) {
-        beginInsertRows({}, m_rows, rows - 1);
-        m_rows = rows;
-        endInsertRows();
-    } else {
+    const bool removal = rows < m_rows;
+    if (removal)
         ++m_removalsThisTurn;
-        queueCatchUp();
+    queueCatchUp(); // counting starts again when control returns to the loop
+    if (++m_changesThisTurn == 2 && QAccessible::isActive()) {
+        // With accessibility active, each change of rows also costs a pass
+        // over every cell a client has read: Qt's accessible table moves its
+        // cache of them, and their persistent indexes move with the rows. A
+        // second change in one go is reported as a reset, which tells a
+        // screen reader the table changed and leaves Qt nothing to move at
+        // the changes that follow.
+        beginResetModel();
+        m_rows = rows;
+        endResetModel();
+    } else if (removal) {
         beginRemoveRows({}, rows, m_rows - 1);
         m_rows = rows;
         endRemoveRows();
+    } else {
+        beginInsertRows({}, m_rows, rows - 1);
+        m_rows = rows;
+        endInsertRows();
     }
     --m_changing;
 }
 
 void DBGridModel::CatchUp() {
     m_removalsThisTurn = 0;
-    if (m_rowsPending)
-        SyncRows();
+    m_changesThisTurn = 0;
+    if (!m_rowsPending)
+        return;
+    reportRows(viewRows());
+    allCellsChanged();
 }
 
 void DBGridModel::queueCatchUp() {
@@ -169,6 +193,7 @@ void DBGridModel::queueCatchUp() {
 }
 
 void DBGridModel::allCellsChanged() {
+    m_cellsChangePending = false;
     if (!m_columns.empty())
         emit dataChanged(index(0, 0), index(m_rows - 1, columnCount() - 1));
 }
@@ -193,6 +218,7 @@ void DBGridModel::dataChange(data::TField* field) {
 }
 
 void DBGridModel::cellsChangedLater() {
+    m_cellsChangePending = true;
     if (m_cellsChangePosted)
         return;
     m_cellsChangePosted = true;
@@ -200,14 +226,20 @@ void DBGridModel::cellsChangedLater() {
         this,
         [this] {
             m_cellsChangePosted = false;
-            allCellsChanged();
+            if (m_cellsChangePending)
+                allCellsChanged();
         },
         Qt::QueuedConnection);
 }
 
 void DBGridModel::viewChange() {
     SyncRows();
-    allCellsChanged();
+    // While rows are held back the cells are reported with them, once, not
+    // at every change of the run (each report goes to a screen reader too).
+    if (m_rowsPending)
+        cellsChangedLater();
+    else
+        allCellsChanged();
 }
 
 } // namespace widgets

@@ -10,6 +10,9 @@
 //   rows at the end and reports every cell changed; a field change reports
 //   the current record's row changed. While the dataset defers its
 //   controls' following, the cells are reported when events are handled.
+// - A run of changes in one go (a command deleting record after record) is
+//   reported in a few signals, not one per change: each signal costs the
+//   views a pass over all rows, and goes on to a screen reader.
 // - Texts come from the columns' field objects read at the row's record:
 //   DisplayRole the field's display text, EditRole its edit text. Font,
 //   colours and alignment come from the column.
@@ -57,7 +60,9 @@ public:
     void HeaderChanged();
     // Adjusts the rows to the dataset's view now. Of many removals in one go
     // (before control returns to the event loop), the first few are reported
-    // at once; the rest follow together at CatchUp().
+    // at once; the rest follow together at CatchUp(), and every cell is
+    // reported changed once then. With accessibility active, the second
+    // change of rows in one go is reported as a reset of the model.
     void SyncRows();
     // Reports the rows held back by SyncRows; the next removal is reported
     // at once again. Called when control returns to the event loop, and by
@@ -65,6 +70,9 @@ public:
     void CatchUp();
 
 private:
+    int viewRows() const;
+    // Reports the change from the rows shown to `rows` at once.
+    void reportRows(int rows);
     void dataChange(data::TField* field);
     void viewChange();
     void allCellsChanged();
@@ -77,7 +85,9 @@ private:
     int m_changing = 0;
     bool m_editing = false;
     bool m_cellsChangePosted = false;
+    bool m_cellsChangePending = false; // reported when posted or at CatchUp
     int m_removalsThisTurn = 0;
+    int m_changesThisTurn = 0;
     bool m_rowsPending = false;
     bool m_catchUpQueued = false;
 };

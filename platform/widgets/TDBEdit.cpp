@@ -86,7 +86,13 @@ TDBEdit::TDBEdit(QWidget* parent)
         // The text before a user's change. textEdited comes before
         // textChanged, whose argument can be stale when the handler
         // corrected the text: read the text itself.
-        connect(this, &QLineEdit::textChanged, this, [this] { m_lastText = text(); }),
+        // A text set by other code replaces the field's text that was due.
+        connect(this, &QLineEdit::textChanged, this,
+                [this] {
+                    if (!m_loading)
+                        m_stale = false;
+                    m_lastText = QLineEdit::text();
+                }),
     };
 }
 
@@ -97,12 +103,12 @@ TDBEdit::~TDBEdit() {
 
 void TDBEdit::setDataSource(data::TDataSource* source) {
     m_link.setDataSource(source);
-    loadFromField();
+    followField();
 }
 
 void TDBEdit::setDataField(const QString& fieldName) {
     m_dataField = fieldName;
-    loadFromField();
+    followField();
 }
 
 data::TField* TDBEdit::Field() const {
@@ -112,7 +118,7 @@ data::TField* TDBEdit::Field() const {
 
 void TDBEdit::setCharCase(TEditCharCase charCase) {
     m_charCase = charCase;
-    loadFromField();
+    followField();
 }
 
 int TDBEdit::effectiveLimit() const {
@@ -128,10 +134,21 @@ void TDBEdit::dataChange(data::TField* field) {
         return; // our own Edit(): the text the user is typing stays
     if (field && field != Field())
         return;
-    loadFromField();
+    followField();
 }
 
-void TDBEdit::loadFromField() {
+void TDBEdit::followField() {
+    if (isVisible()) {
+        loadFromField();
+        return;
+    }
+    // What a load would do, but for the text itself: a pending change is
+    // given up, as it would have been overwritten.
+    m_stale = true;
+    m_modified = false;
+}
+
+QString TDBEdit::fieldText() const {
     data::TField* field = Field();
     data::TDataSet* ds = field ? field->DataSet() : nullptr;
     QString text;
@@ -141,10 +158,45 @@ void TDBEdit::loadFromField() {
         text = text.toUpper();
     else if (m_charCase == TEditCharCase::ecLowerCase)
         text = text.toLower();
+    return text;
+}
+
+void TDBEdit::loadFromField() {
+    const QString text = fieldText();
+    m_stale = false;
     m_loading = true;
     setText(text);
     m_loading = false;
     m_modified = false;
+}
+
+QString TDBEdit::text() const {
+    return m_stale ? fieldText() : QLineEdit::text();
+}
+
+bool TDBEdit::event(QEvent* event) {
+    if (m_stale) {
+        switch (event->type()) {
+        // Before it is seen or used, the edit takes its text from the field.
+        case QEvent::Show:
+        case QEvent::Paint:
+        case QEvent::FocusIn:
+        case QEvent::KeyPress:
+        case QEvent::ShortcutOverride:
+        case QEvent::InputMethod:
+        case QEvent::InputMethodQuery:
+        case QEvent::MouseButtonPress:
+        case QEvent::MouseButtonDblClick:
+        case QEvent::ContextMenu:
+        case QEvent::DragEnter:
+        case QEvent::Drop:
+            loadFromField();
+            break;
+        default:
+            break;
+        }
+    }
+    return QLineEdit::event(event);
 }
 
 void TDBEdit::Reset() {

@@ -13,6 +13,13 @@
 //   (UpdateData, sent by Post). A text the field refuses is reported in the
 //   general error box and the focus stays on (returns to) the edit.
 // - Esc restores the text from the field and does nothing else.
+// - While the edit is not visible (hidden itself or in a hidden window) it
+//   does no work as the record moves: it only notes that its text is out of
+//   date, and takes the text from the field when it is shown, painted or
+//   used, or when its text is asked for through text(), Reset() or
+//   UpdateRecord(). A data change that would have reloaded a visible edit's
+//   text drops a hidden edit's pending text in the same way, so nothing a
+//   hidden edit still holds is written by a later post.
 
 #include "platform/data/DataSource.h"
 #include "platform/widgets/DataSourceLink.h"
@@ -55,6 +62,11 @@ public:
     // or written into the field.
     bool Modified() const { return m_modified; }
 
+    // The text the edit shows, or, while it is hidden and its record has
+    // changed, the text it will show. (Through a QLineEdit pointer or the
+    // text property, a hidden edit's text may be out of date.)
+    QString text() const;
+
     // Writes a changed text into the field; throws what the field throws
     // (the text and the modified state stay).
     void UpdateRecord();
@@ -67,12 +79,16 @@ public:
     std::function<void(QChar& key)> OnKeyPress;
 
 protected:
+    bool event(QEvent* event) override;
     void keyPressEvent(QKeyEvent* event) override;
     void focusOutEvent(QFocusEvent* event) override;
 
 private:
     void dataChange(data::TField* field);
+    // Loads the field's text now when the edit is visible, else when it is next needed.
+    void followField();
     void loadFromField();
+    QString fieldText() const;
     void userEdited(const QString& text);
     void updateData();
     void refuseAndKeepFocus(bool byMouse);
@@ -84,6 +100,7 @@ private:
     bool m_modified = false;
     bool m_loading = false;
     bool m_startingEdit = false;
+    bool m_stale = false; // hidden, and the field's text not loaded since it changed
     QString m_lastText;
     DataSourceLink m_link;
     std::vector<QMetaObject::Connection> m_ownConnections;

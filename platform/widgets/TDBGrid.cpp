@@ -181,6 +181,10 @@ TDBGrid::TDBGrid(QWidget* parent)
                         column->m_width =
                             std::max(1, newSize - (m_options.testFlag(dgColLines) ? 1 : 0));
                 }),
+        // A reset of the rows (see DBGridModel::SyncRows) has taken the view's
+        // current row, its selection and an open editor, whose text is not
+        // written: the current row follows the dataset again.
+        connect(m_model, &QAbstractItemModel::modelReset, this, [this] { rowsReset(); }),
         connect(qApp, &QApplication::focusChanged, this,
                 [this](QWidget* old, QWidget* now) { focusChanged(old, now); }),
     };
@@ -422,6 +426,17 @@ void TDBGrid::followLater() {
                                       follow();
                               }),
                               Qt::QueuedConnection);
+}
+
+void TDBGrid::rowsReset() {
+    m_editor = nullptr;
+    if (m_syncing)
+        return; // the grid's own following goes on to the current row
+    data::TDataSet* ds = DataSet();
+    if (ds && ds->FollowingDeferred())
+        followLater();
+    else
+        syncCurrentFromDataSet();
 }
 
 void TDBGrid::stateChange() {

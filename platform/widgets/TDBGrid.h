@@ -212,6 +212,8 @@ private:
     // While the dataset defers its controls' following: follows once, when
     // waiting events are next handled.
     void followLater();
+    // The model reported its rows reset.
+    void rowsReset();
     void currentRowChangedByView(const QModelIndex& current);
     // Moves the dataset to the record shown at a view row, settling a pending
     // record first. Throws what the dataset throws.

@@ -1,7 +1,8 @@
 // The data-aware edit over the real support table: texts of the field,
 // following the record, refused characters with a beep, length limits and
 // upper case, writing on focus loss and on Post, refused texts keeping the
-// focus, Esc.
+// focus, Esc; hidden edits that follow the record without reloading their
+// text at every move.
 
 #include "GridFixture.h"
 
@@ -15,6 +16,7 @@
 #include <QHBoxLayout>
 #include <QMessageBox>
 #include <QPushButton>
+#include <QSignalSpy>
 #include <QTimer>
 
 using namespace widgets;
@@ -89,6 +91,33 @@ private:
 
 const std::vector<Row> kTwo = {{1.0, 1, 10.0, 200.0}, {1.25, 2, 20.0, 1234.5}};
 
+// The texts the edits hold as a QLineEdit (what is painted and what
+// accessibility reads), not through TDBEdit::text().
+QStringList ShownTexts(const std::vector<TDBEdit*>& edits) {
+    QStringList texts;
+    for (const QLineEdit* e : edits)
+        texts << e->text();
+    return texts;
+}
+
+// Records the edits' texts when their window gets its show event, which
+// comes after the edits' own: what the user sees as the window appears.
+class ShowWatcher : public QObject {
+public:
+    explicit ShowWatcher(EditDialog& dialog) : m_dialog(dialog) { dialog.installEventFilter(this); }
+    QStringList texts;
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override {
+        if (watched == &m_dialog && event->type() == QEvent::Show)
+            texts = ShownTexts(m_dialog.edits);
+        return false;
+    }
+
+private:
+    EditDialog& m_dialog;
+};
+
 } // namespace
 
 class TestDBEdit : public QObject {
@@ -107,6 +136,9 @@ private slots:
     void postTakesFocusedText();
     void escapeRestoresText();
     void keyPressHook();
+    void hiddenEditsDoNoWorkPerMove_data();
+    void hiddenEditsDoNoWorkPerMove();
+    void hiddenEditsKeepTypedTextOnly();
 };
 
 void TestDBEdit::showsAndFollowsTheRecord() {
@@ -465,6 +497,126 @@ void TestDBEdit::keyPressHook() {
     QCOMPARE(beeps.count(), 0);
     QCOMPARE(dialog.clicks, 0);
     QVERIFY(dialog.isVisible());
+}
+
+void TestDBEdit::hiddenEditsDoNoWorkPerMove_data() {
+    QTest::addColumn<QString>("how"); // how the hidden edits come to be needed
+    QTest::addColumn<bool>("insert"); // a new record started after the walk
+    QTest::newRow("window shown") << "window" << false;
+    QTest::newRow("window shown over a new record") << "window" << true;
+    QTest::newRow("window shown again") << "window again" << false;
+    QTest::newRow("window shown again over a new record") << "window again" << true;
+    QTest::newRow("edits shown in a shown window") << "edits" << false;
+    QTest::newRow("Reset") << "reset" << false;
+    QTest::newRow("window painted while hidden") << "grab" << false;
+}
+
+void TestDBEdit::hiddenEditsDoNoWorkPerMove() {
+    QFETCH(QString, how);
+    QFETCH(bool, insert);
+    std::vector<Row> rows;
+    for (int i = 1; i <= 20; ++i)
+        rows.push_back({double(i), i, std::nullopt, 100.0 + i});
+    Tables tables(rows);
+    data::TTable* t1 = tables.t->Table1;
+    // The reference: shown edits follow every move, as they always did.
+    EditDialog shown(tables.t->DataSource1);
+    shown.show();
+    EditDialog dialog(tables.t->DataSource1);
+    if (how == "window again") {
+        dialog.show();
+        QCOMPARE(ShownTexts(dialog.edits), ShownTexts(shown.edits));
+        dialog.hide();
+    } else if (how == "edits") {
+        dialog.show();
+        for (TDBEdit* e : dialog.edits)
+            e->hide();
+    }
+    std::vector<std::unique_ptr<QSignalSpy>> spies;
+    for (TDBEdit* e : dialog.edits)
+        spies.push_back(std::make_unique<QSignalSpy>(e, &QLineEdit::textChanged));
+
+    for (int i = 0; i < 19; ++i)
+        t1->Next();
+    t1->Prior();
+    t1->Edit();
+    tables.t->Table1Tipopory->setAsString("СОН");
+    if (insert) {
+        t1->Cancel();
+        t1->Insert();
+    }
+    for (const auto& spy : spies)
+        QCOMPARE(spy->count(), 0);
+    // Asked through the edit itself, the text is the record's already.
+    QCOMPARE(dialog.edit("Nomeropory")->text(), insert ? QString() : QString("19"));
+    QCOMPARE(dialog.edit("Tipopory")->text(), insert ? QString() : QString("СОН"));
+
+    ShowWatcher watcher(dialog);
+    if (how.startsWith("window")) {
+        dialog.show();
+        QCOMPARE(watcher.texts, ShownTexts(shown.edits));
+    } else if (how == "edits") {
+        for (TDBEdit* e : dialog.edits)
+            e->show();
+    } else if (how == "reset") {
+        for (TDBEdit* e : dialog.edits)
+            e->Reset();
+    } else if (how == "grab") {
+        dialog.grab();
+    }
+    QCOMPARE(ShownTexts(dialog.edits), ShownTexts(shown.edits));
+    QCOMPARE(ShownTexts(dialog.edits).front(), insert ? QString() : QString("19"));
+    for (const auto& spy : spies)
+        QVERIFY(spy->count() <= 1);
+    for (TDBEdit* e : dialog.edits)
+        QVERIFY(!e->Modified());
+    t1->Cancel();
+}
+
+void TestDBEdit::hiddenEditsKeepTypedTextOnly() {
+    Tables tables(kTwo);
+    data::TTable* t1 = tables.t->Table1;
+    EditDialog dialog(tables.t->DataSource1);
+    QVERIFY(dialog.showActive());
+    TDBEdit* number = dialog.edit("Nomeropory");
+    TDBEdit* type = dialog.edit("Tipopory");
+
+    // A typed text survives the window's hiding and showing, and a post
+    // while it is hidden writes it.
+    number->setFocus();
+    number->selectAll();
+    testing::TypeIntoFocus("55");
+    dialog.hide();
+    QVERIFY(dialog.showActive());
+    QCOMPARE(static_cast<QLineEdit*>(number)->text(), QString("55"));
+    QVERIFY(number->Modified());
+    dialog.hide();
+    t1->Post();
+    QCOMPARE(tables.t->Table1Nomeropory->AsInteger(), 55);
+    QCOMPARE(number->text(), QString("55"));
+
+    // A text typed over one record and given up by a cancel while the
+    // window is hidden is not written into the next record by its post.
+    QVERIFY(dialog.showActive());
+    type->setFocus();
+    testing::TypeIntoFocus("xyz");
+    dialog.hide();
+    t1->Cancel();
+    QVERIFY(!type->Modified());
+    t1->Next();
+    t1->Edit();
+    tables.t->Table1R_opory->setAsFloat(300);
+    t1->Post();
+    QCOMPARE(tables.t->Table1Nomeropory->AsInteger(), 2);
+    QCOMPARE(tables.t->Table1Tipopory->AsString(), QString());
+    QCOMPARE(tables.t->Table1R_opory->AsFloat(), 300.0);
+    t1->First();
+    QCOMPARE(tables.t->Table1Tipopory->AsString(), QString());
+    QCOMPARE(tables.t->Table1Nomeropory->AsInteger(), 55);
+    // Shown, the edits have the record the cursor is on.
+    QVERIFY(dialog.showActive());
+    QCOMPARE(static_cast<QLineEdit*>(number)->text(), QString("55"));
+    QCOMPARE(static_cast<QLineEdit*>(type)->text(), QString());
 }
 
 QTEST_MAIN(TestDBEdit)

@@ -468,6 +468,8 @@ void TestDBGrid::quietWhileControlsDisabled() {
 // A run of deletions in one go (a command deleting record after record) is
 // followed by the grid; the rows that left the view are gone before anything
 // is painted or typed, and at the latest when control returns to the loop.
+// The run is reported in a few signals, not one per deletion (each goes on to
+// a screen reader), and what the grid tells accessibility clients follows.
 void TestDBGrid::rowsCatchUpAfterDeletionsInOneGo_data() {
     QTest::addColumn<QString>("then");
     QTest::newRow("painted") << "paint";
@@ -487,6 +489,12 @@ void TestDBGrid::rowsCatchUpAfterDeletionsInOneGo() {
     Window w(&grid);
     QVERIFY(w.showActive());
     grid.setFocus();
+
+    QAccessibleTableInterface* table =
+        QAccessible::queryAccessibleInterface(&grid)->tableInterface();
+    QCOMPARE(table->cellAt(2, 0)->text(QAccessible::Name), QString("3"));
+    QSignalSpy changed(grid.model(), &QAbstractItemModel::dataChanged);
+    QSignalSpy removed(grid.model(), &QAbstractItemModel::rowsRemoved);
 
     t1->setRecNo(3);
     for (int i = 0; i < 295; ++i)
@@ -508,6 +516,12 @@ void TestDBGrid::rowsCatchUpAfterDeletionsInOneGo() {
     QCOMPARE(grid.currentIndex().row(), t1->RecNo() - 1);
     QCOMPARE(grid.model()->index(2, 0).data().toString(), QString("298"));
     QCOMPARE(grid.model()->index(4, 0).data().toString(), QString("300"));
+    // A few signals, not one per deletion.
+    QVERIFY2(removed.count() < 30, qPrintable(QString::number(removed.count())));
+    QVERIFY2(changed.count() < 30, qPrintable(QString::number(changed.count())));
+    QCOMPARE(table->rowCount(), 5);
+    QCOMPARE(table->cellAt(2, 0)->text(QAccessible::Name), QString("298"));
+    QCOMPARE(table->cellAt(4, 0)->text(QAccessible::Name), QString("300"));
 }
 
 // ---- the section grid --------------------------------------------------------------
