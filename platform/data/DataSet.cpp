@@ -83,6 +83,7 @@ void TDataSet::setFieldValue(TField* field, const QVariant& value) {
             QStringLiteral("Field '%1' cannot be modified").arg(field->FieldName()));
     m_buffer.values[size_t(field->Index())] = value;
     m_modified = true;
+    m_changedFields |= field->Index() < 64 ? quint64(1) << field->Index() : ~quint64(0);
     notifyDataChange(field);
 }
 
@@ -399,6 +400,7 @@ void TDataSet::startNewRecord(bool append) {
     record.values.assign(size_t(m_fields.size()), QVariant());
     InitNewRecord(record);
     m_buffer = std::move(record);
+    m_changedFields = 0;
     if (append) {
         m_insertAt = int(m_view.size());
         m_current = int(m_view.size()) - 1;
@@ -434,6 +436,7 @@ void TDataSet::Edit() {
         DatabaseError(QStringLiteral("Cannot modify a read-only dataset"));
     m_buffer = m_view[size_t(m_current)];
     m_modified = false;
+    m_changedFields = 0;
     setState(TDataSetState::dsEdit);
 }
 
@@ -473,6 +476,7 @@ void TDataSet::Post() {
     m_buffer = Record();
     m_insertAt = -1;
     m_modified = false;
+    m_changedFields = 0;
     m_eof = m_bof = m_view.empty();
     setState(TDataSetState::dsBrowse);
     if (rowsChanged)
@@ -519,6 +523,7 @@ bool TDataSet::placeStoredRecord(Record&& record, bool inserting) {
 void TDataSet::dropPending() {
     m_buffer = Record();
     m_modified = false;
+    m_changedFields = 0;
     m_insertAt = -1;
 }
 

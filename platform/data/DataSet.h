@@ -229,6 +229,10 @@ protected:
     // again at every later move.
     virtual bool RefusedByOtherProgram(const std::exception&) const { return false; }
 
+    // The fields written since the pending record was started (bit k for
+    // field k; every bit for a field beyond the 64th).
+    quint64 ChangedFields() const { return m_changedFields; }
+
     // Reloads the view from storage (keeps the filter) and moves to the first record.
     void ReloadView();
     // The filter expression in force (filtering on, a text set); nullptr
@@ -298,6 +302,7 @@ private:
     Record m_buffer;          // pending record in edit / insert state
     int m_insertAt = -1;      // view row a pending new record shows at
     bool m_modified = false;
+    quint64 m_changedFields = 0;
     bool m_eof = true;
     bool m_bof = true;
 

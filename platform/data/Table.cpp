@@ -392,7 +392,8 @@ void TTable::InternalInsert(Record& record) {
 }
 
 void TTable::InternalUpdate(const Record& before, Record& after) {
-    m_table->update(before.key, m_columns, before.values, after.values, &m_loadedVersion);
+    m_table->update(before.key, m_columns, before.values, after.values, &m_loadedVersion,
+                    ChangedFields());
     after.key = before.key;
 }
 
@@ -411,6 +412,14 @@ int TTable::CompareRecords(const Record& a, const Record& b) const {
 }
 
 bool TTable::SamePlace(const Record& before, const Record& after) const {
+    // Fields nobody wrote hold what they held.
+    quint64 placeFields = 0;
+    for (int f : m_orderFields)
+        placeFields |= f < 64 ? quint64(1) << f : ~quint64(0);
+    for (int f : m_rangeFields)
+        placeFields |= f < 64 ? quint64(1) << f : ~quint64(0);
+    if ((ChangedFields() & placeFields) == 0)
+        return true;
     const auto same = [&](int f) {
         const QVariant& a = before.values[size_t(f)];
         const QVariant& b = after.values[size_t(f)];

@@ -312,7 +312,7 @@ namespace {
 // statements are cached by the set of their columns, so they name and bind
 // the columns in this order, whatever order the caller gives them in.
 struct ColumnOrder {
-    std::array<int, 64> at{};
+    std::array<int, 64> at; // the first `size` are set
     int size = 0;
 };
 
@@ -801,19 +801,20 @@ qint64 Table::insert(const std::vector<int>& columns, std::vector<QVariant>& val
 
 void Table::update(qint64 rowid, const std::vector<int>& columns,
                    const std::vector<QVariant>& before, const std::vector<QVariant>& after,
-                   Version* readAt) {
+                   Version* readAt, quint64 written) {
     // Only the changed columns are checked and written; unless nothing can
     // have changed since the caller read the row, all columns must still hold
     // what was read.
     const ColumnOrder order = ascending(columns);
-    std::array<int, 64> set{};
+    std::array<int, 64> set; // the first `setCount` are set
     int setCount = 0;
     quint64 setMask = 0, allMask = 0;
     for (int k = 0; k < order.size; ++k) {
         const size_t i = size_t(order.at[size_t(k)]);
         allMask |= quint64(1) << columns[i];
         const FieldDef& f = m_def.fields[columns[i]];
-        if (f.kind == FieldKind::AutoInc || sameValue(before[i], after[i]))
+        if (f.kind == FieldKind::AutoInc || (i < 64 && !(written & (quint64(1) << i))) ||
+            sameValue(before[i], after[i]))
             continue;
         checkValue(f, after[i]);
         set[size_t(setCount++)] = int(i);

@@ -109,9 +109,13 @@ public:
     // in `values` is ignored and set). Returns the row id.
     qint64 insert(const std::vector<int>& columns, std::vector<QVariant>& values,
                   Version* readAt = nullptr);
-    // Changes a row, provided it still holds `before` in those columns.
+    // Changes a row, provided it still holds `before` in those columns. Only
+    // the values that differ are written; `written` (bit k for the k-th of
+    // `columns`) may say which ones the caller wrote at all, so that the
+    // others need no comparing.
     void update(qint64 rowid, const std::vector<int>& columns, const std::vector<QVariant>& before,
-                const std::vector<QVariant>& after, Version* readAt = nullptr);
+                const std::vector<QVariant>& after, Version* readAt = nullptr,
+                quint64 written = ~quint64(0));
     // Deletes a row, provided it still holds `before`; a row already gone is
     // no error.
     void remove(qint64 rowid, const std::vector<int>& columns, const std::vector<QVariant>& before,
