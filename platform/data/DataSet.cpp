@@ -183,7 +183,7 @@ void TDataSet::rebuildView(std::vector<Record> records) {
     // Filtered in place: no second array of the range's records.
     std::erase_if(records, [this](const Record& r) { return !passesFilter(r); });
     const auto less = [this](const Record& a, const Record& b) { return CompareRecords(a, b) < 0; };
-    if (!std::is_sorted(records.begin(), records.end(), less))
+    if (!LoadsInViewOrder() && !std::is_sorted(records.begin(), records.end(), less))
         std::sort(records.begin(), records.end(), less);
     m_view.assign(std::move(records));
     m_current = m_view.empty() ? -1 : 0;

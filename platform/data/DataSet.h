@@ -197,8 +197,10 @@ protected:
     // Opens the storage and binds the field objects (creating them when none is declared).
     virtual void InternalOpen() = 0;
     virtual void InternalClose() = 0;
-    // Records of the current range (unordered, unfiltered).
+    // Records of the current range (unfiltered), in any order unless
+    // LoadsInViewOrder() says they come in the view's order already.
     virtual std::vector<Record> InternalLoad() = 0;
+    virtual bool LoadsInViewOrder() const { return false; }
     // Stores a new record; sets its key and any values the storage gives (auto-increment).
     virtual void InternalInsert(Record& record) = 0;
     // Stores a changed record; `before` is the record as it was read.

@@ -379,6 +379,15 @@ std::vector<TDataSet::Record> TTable::InternalLoad() {
     return records;
 }
 
+bool TTable::LoadsInViewOrder() const {
+    // The engine orders by the index's fields and then the row id, as
+    // CompareRecords does; numbers (nulls first) compare alike on both sides,
+    // texts need not (the index may ignore letter case).
+    return std::none_of(m_orderFields.begin(), m_orderFields.end(), [this](int f) {
+        return Fields().at(f)->DataType() == TFieldType::ftString;
+    });
+}
+
 void TTable::InternalInsert(Record& record) {
     if (m_masterSource) {
         QVariantList values;

@@ -71,6 +71,7 @@ protected:
     void InternalOpen() override;
     void InternalClose() override;
     std::vector<Record> InternalLoad() override;
+    bool LoadsInViewOrder() const override;
     void InternalInsert(Record& record) override;
     void InternalUpdate(const Record& before, Record& after) override;
     void InternalDelete(const Record& record) override;
