@@ -278,6 +278,10 @@ void TForm1::bindGridPaintingEvents() {
                                        const widgets::TColumn& column, bool selected) {
         DBGrid1DrawColumnCell(canvas, rect, dataCol, column, selected);
     };
+    // A screen reader reads what the painting shows.
+    DBGrid1->OnPaintedText = [this](const widgets::TColumn& column) {
+        return reg::SupportCellPaintedText(column, *Table1, *Table1I_opory);
+    };
 }
 
 

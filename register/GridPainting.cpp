@@ -26,13 +26,22 @@ QString OverLimitCellText(const data::TField& field, const QString& fieldName) {
     return rtl::FloatToFixed(field.AsFloat(), 5, decimals);
 }
 
-void PaintSupportCell(QPainter& canvas, const QRect& rect, const widgets::TColumn& column,
-                      bool selected, const data::TDataSet& table, const data::TField& current) {
+std::optional<QString> SupportCellPaintedText(const widgets::TColumn& column,
+                                              const data::TDataSet& table,
+                                              const data::TField& current) {
     const data::TField* field = table.FieldByName(column.FieldName());
     // A null current reads as 0.
     if (!IsOverLeakageLimit(current.AsFloat()))
+        return std::nullopt;
+    return OverLimitCellText(*field, column.FieldName());
+}
+
+void PaintSupportCell(QPainter& canvas, const QRect& rect, const widgets::TColumn& column,
+                      bool selected, const data::TDataSet& table, const data::TField& current) {
+    const std::optional<QString> painted = SupportCellPaintedText(column, table, current);
+    if (!painted)
         return;
-    const QString text = OverLimitCellText(*field, column.FieldName());
+    const QString& text = *painted;
 
     const QColor brush =
         selected ? column.Grid()->palette().color(QPalette::Active, QPalette::Highlight) : clRed;

@@ -8,6 +8,8 @@
 
 #include <QString>
 
+#include <optional>
+
 class QPainter;
 class QRect;
 
@@ -26,6 +28,13 @@ namespace reg {
 // rule with minimum width 5 and three decimals when fieldName is exactly
 // "Kilometr", one otherwise (empty when null); any other field its AsString.
 QString OverLimitCellText(const data::TField& field, const QString& fieldName);
+
+// The text PaintSupportCell writes over a cell of the row the support
+// table's field objects read; nothing for a row at or below the limit, where
+// the grid's own text stands.
+std::optional<QString> SupportCellPaintedText(const widgets::TColumn& column,
+                                              const data::TDataSet& table,
+                                              const data::TField& current);
 
 // Paints over one cell that the grid has just drawn, while the support table's
 // field objects read the painted row. The painter comes as the grid left it:

@@ -59,8 +59,9 @@ QVariant DBGridModel::data(const QModelIndex& index, int role) const {
     switch (role) {
     case Qt::DisplayRole:
     case Qt::EditRole:
-    case Qt::AccessibleTextRole:
         return CellText(index.row(), index.column(), role == Qt::EditRole);
+    case Qt::AccessibleTextRole:
+        return AccessibleText(index.row(), index.column());
     case Qt::TextAlignmentRole:
         return QVariant::fromValue(column->Alignment() | Qt::AlignVCenter);
     case Qt::FontRole:
@@ -115,6 +116,17 @@ QString DBGridModel::CellText(int row, int column, bool editText) const {
         return {};
     data::TDataSet::ActiveRowScope scope(*ds, row);
     return editText ? field->Text() : field->DisplayText();
+}
+
+QString DBGridModel::AccessibleText(int row, int column) const {
+    TColumn* col = Column(column);
+    data::TDataSet* ds = DataSet();
+    if (PaintedText && col && m_link.Active() && row >= 0 && row < ds->ViewRowCount()) {
+        data::TDataSet::ActiveRowScope scope(*ds, row);
+        if (std::optional<QString> painted = PaintedText(*col))
+            return *painted;
+    }
+    return CellText(row, column, false);
 }
 
 void DBGridModel::HeaderChanged() {

@@ -21,6 +21,9 @@
 
 #include <QAbstractTableModel>
 
+#include <functional>
+#include <optional>
+
 #include <vector>
 
 namespace widgets {
@@ -56,6 +59,11 @@ public:
 
     // The field's text of a cell: the display text, or the edit text.
     QString CellText(int row, int column, bool editText) const;
+    // The text a screen reader gets for a cell: what the grid shows there,
+    // which is PaintedText's answer where it gives one (read while the
+    // dataset reads the cell's row), else the display text.
+    QString AccessibleText(int row, int column) const;
+    std::function<std::optional<QString>(const TColumn& column)> PaintedText;
     // A column's title changed.
     void HeaderChanged();
     // Adjusts the rows to the dataset's view now. Of many removals in one go

@@ -142,6 +142,15 @@ TDBGrid::TDBGrid(QWidget* parent)
         if (OnDrawColumnCell)
             OnDrawColumnCell(canvas, rect, dataCol, column, selected);
     };
+    m_model->PaintedText = [this](const TColumn& column) -> std::optional<QString> {
+        if (!OnPaintedText)
+            return std::nullopt;
+        try {
+            return OnPaintedText(column);
+        } catch (...) {
+            return std::nullopt; // the painting shows the error
+        }
+    };
     m_delegate->EditorOpened = [this](QWidget* editor, const QModelIndex& index) {
         m_editor = editor;
         m_editorIndex = index;

@@ -174,6 +174,10 @@ public:
     std::function<void(QPainter& canvas, const QRect& rect, int dataCol, const TColumn& column,
                        bool selected)>
         OnDrawColumnCell;
+    // The text OnDrawColumnCell writes over a cell in place of the grid's
+    // own, if it does (read while the dataset reads the cell's row): what a
+    // screen reader gets for that cell. Nothing: the display text stands.
+    std::function<std::optional<QString>(const TColumn& column)> OnPaintedText;
 
     // Typing never searches the rows: the cursor moves only as asked.
     void keyboardSearch(const QString&) override {}
