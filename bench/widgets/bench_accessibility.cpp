@@ -33,6 +33,7 @@
 #include "platform/widgets/TDBGrid.h"
 #include "register/Filters.h"
 #include "register/Form1.h"
+#include "tests/fixtures/SectionFill.h"
 #include "tests/fixtures/TempDatabase.h"
 
 #include <QAbstractTableModel>
@@ -46,7 +47,6 @@
 #include <QStandardPaths>
 #include <QTableView>
 
-#include <sqlite3.h>
 
 #include <algorithm>
 #include <cstdio>
@@ -75,37 +75,13 @@ void handleEventsUntil(const std::function<bool()>& done, int ms) {
 
 // ---- the program's side ---------------------------------------------------------
 
-// `supports` supports in `section`, in one transaction through SQLite's C API:
-// a measured voltage at every 10th and the last, every other current over
-// the limit.
+// `supports` supports in `section`: a measured voltage at every 10th and the
+// last, every other current over the limit.
 void addSupports(const fixtures::TempDatabase& db, int section, int supports) {
-    sqlite3* c = nullptr;
-    sqlite3_open_v2(db.tablePath(QStringLiteral("base_zelt.db")).toUtf8().constData(), &c,
-                    SQLITE_OPEN_READWRITE, nullptr);
-    sqlite3_exec(c, "BEGIN IMMEDIATE", nullptr, nullptr, nullptr);
-    sqlite3_stmt* st = nullptr;
-    sqlite3_prepare_v2(c,
-                       "INSERT INTO records (Kilometr, Nomeropory, R_opory, U_izmer, U_ras, "
-                       "I_opory, Line) VALUES (?, ?, ?, ?, ?, ?, ?)",
-                       -1, &st, nullptr);
-    for (int i = 0; i < supports; ++i) {
-        sqlite3_bind_double(st, 1, i * 0.065);
-        sqlite3_bind_int(st, 2, i % 30000 + 1);
-        sqlite3_bind_double(st, 3, 150.0 + i % 50);
-        if (i % 10 == 0 || i == supports - 1)
-            sqlite3_bind_double(st, 4, 10.0 + i % 7);
-        else
-            sqlite3_bind_null(st, 4);
-        sqlite3_bind_double(st, 5, 10.0 + i % 7);
-        sqlite3_bind_double(st, 6, i % 2 == 0 ? 20.0 : 60.0);
-        sqlite3_bind_int(st, 7, section);
-        if (sqlite3_step(st) != SQLITE_DONE)
-            std::fprintf(stderr, "filling the section failed: %s\n", sqlite3_errmsg(c));
-        sqlite3_reset(st);
-    }
-    sqlite3_finalize(st);
-    sqlite3_exec(c, "COMMIT", nullptr, nullptr, nullptr);
-    sqlite3_close(c);
+    fixtures::FillSection(db, section, supports, [](fixtures::Support& s, int i) {
+        s.kilometr = i * 0.065;
+        s.iOpory = i % 2 == 0 ? 20.0 : 60.0;
+    });
 }
 
 // What a UI driver or a screen reader walking the rows does: reads the text

@@ -10,13 +10,12 @@
 #include "platform/data/Table.h"
 #include "platform/widgets/TDBGrid.h"
 #include "tests/fixtures/SupportTables.h"
+#include "tests/fixtures/SectionFill.h"
 #include "tests/fixtures/TempDatabase.h"
 
 #include <QApplication>
 #include <QElapsedTimer>
 #include <QHeaderView>
-#include <QSqlDatabase>
-#include <QSqlQuery>
 #include <QStandardItemModel>
 #include <QTableView>
 
@@ -24,6 +23,7 @@
 #include <cstdio>
 #include <functional>
 #include <map>
+#include <optional>
 
 namespace {
 
@@ -32,30 +32,12 @@ constexpr int kRounds = 3;
 const char* const kFields[] = {"Nomeropory", "Index", "Tipopory", "Kilometr",
                                "U_izmer",    "U_ras", "R_opory",  "I_opory"};
 
+// A measured voltage at every 10th support, currents from 0 to 79 mA.
 void fill(fixtures::TempDatabase& db, int section) {
-    {
-        QSqlDatabase c =
-            QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), QStringLiteral("fill"));
-        c.setDatabaseName(db.tablePath(QStringLiteral("base_zelt.db")));
-        c.open();
-        QSqlQuery q(c);
-        q.exec(QStringLiteral("BEGIN"));
-        q.prepare(QStringLiteral("INSERT INTO records (Kilometr, Nomeropory, Tipopory, R_opory, "
-                                 "U_izmer, I_opory, Line) VALUES (?, ?, ?, ?, ?, ?, ?)"));
-        for (int i = 0; i < kSupports; ++i) {
-            q.bindValue(0, 100.0 + i * 0.065);
-            q.bindValue(1, i % 30000);
-            q.bindValue(2, QStringLiteral("СО"));
-            q.bindValue(3, 150.0 + i % 50);
-            q.bindValue(4, i % 10 == 0 ? QVariant(12.5) : QVariant());
-            q.bindValue(5, double(i % 80));
-            q.bindValue(6, section);
-            q.exec();
-        }
-        q.exec(QStringLiteral("COMMIT"));
-        c.close();
-    }
-    QSqlDatabase::removeDatabase(QStringLiteral("fill"));
+    fixtures::FillSection(db, section, kSupports, [](fixtures::Support& s, int i) {
+        s.uIzmer = i % 10 == 0 ? std::optional<double>(12.5) : std::nullopt;
+        s.iOpory = double(i % 80);
+    });
 }
 
 double timeMs(const std::function<void()>& f) {
