@@ -158,6 +158,17 @@ private slots:
             << QByteArray("{\"table\":\"x.db\",\"fields\":[{\"name\":\"A\",\"type\":\"blob\"}]}");
         QTest::newRow("string without size")
             << QByteArray("{\"table\":\"x.db\",\"fields\":[{\"name\":\"A\",\"type\":\"string\"}]}");
+        QTest::newRow("field declared twice")
+            << QByteArray("{\"table\":\"x.db\",\"fields\":[{\"name\":\"A\",\"type\":\"float\"},"
+                          "{\"name\":\"A\",\"type\":\"integer\"}]}");
+        // Field names are matched regardless of case.
+        QTest::newRow("field declared twice, other case")
+            << QByteArray("{\"table\":\"x.db\",\"fields\":[{\"name\":\"Line\",\"type\":\"float\"},"
+                          "{\"name\":\"LINE\",\"type\":\"float\"}]}");
+        QTest::newRow("index declared twice")
+            << QByteArray("{\"table\":\"x.db\",\"fields\":[{\"name\":\"A\",\"type\":\"float\"}],"
+                          "\"indexes\":[{\"name\":\"i\",\"fields\":[\"A\"]},"
+                          "{\"name\":\"I\",\"fields\":[\"A\"]}]}");
         QTest::newRow("index on unknown field")
             << QByteArray("{\"table\":\"x.db\",\"fields\":[{\"name\":\"A\",\"type\":\"float\"}],"
                           "\"indexes\":[{\"name\":\"i\",\"fields\":[\"B\"]}]}");

@@ -19,7 +19,9 @@
 #include <QtTest>
 
 #include <algorithm>
+#include <bit>
 #include <memory>
+#include <tuple>
 
 using Numbers = QList<int>;
 using Kms = QList<double>;
@@ -81,6 +83,10 @@ private slots:
     void fill_data();
     void fill();
     void newSupportsHoldOnlyTheirValues();
+    void chainageRoundedOnceFromExtended();
+    void fillUnderOverLimitFilter();
+    void sectionNumberRange_data();
+    void sectionNumberRange();
     void refusedInputs_data();
     void refusedInputs();
     void noStoredSection_data();
@@ -304,6 +310,15 @@ void TestFill::fill_data() {
                                   << "0"
                                   << "60"
                                   << "-3" << 0 << 1 << Numbers{-2, 0, 2} << Kms{0.0, 0.06, 0.12};
+    // A negative odd number is odd too: -3 % 2 is -1, not 1.
+    QTest::newRow("odd from -3") << "2"
+                                 << "0"
+                                 << "60"
+                                 << "-3" << 1 << 1 << Numbers{-3, -1, 1} << Kms{0.0, 0.06, 0.12};
+    QTest::newRow("odd from -4") << "2"
+                                 << "0"
+                                 << "60"
+                                 << "-4" << 1 << 1 << Numbers{-3, -1, 1} << Kms{0.0, 0.06, 0.12};
     QTest::newRow("continuous from 7") << "2"
                                        << "0"
                                        << "60"
@@ -399,6 +414,114 @@ void TestFill::newSupportsHoldOnlyTheirValues() {
     QCOMPARE(m_zelt->storedValue(QStringLiteral("base_zelt.db"), QStringLiteral("I"),
                                  m_form->Table1I->Value(), QStringLiteral("Kilometr")),
              QVariant(0.10000000149011612));
+}
+
+// start + i * spacing / 1000 is formed in extended precision and rounded to
+// double once: 0.1f + 8 m lands one unit in the last place away from the sum
+// taken in double.
+void TestFill::chainageRoundedOnceFromExtended() {
+    constexpr quint64 kExtendedBits = 0x3fbba5e35a5e353f;
+    QVERIFY(std::bit_cast<quint64>(double(0.1f) + 8.0 / 1000.0) != kExtendedBits);
+
+    setInputs(*m_form, {QStringLiteral("8"), QStringLiteral("0.1"), QStringLiteral("1"),
+                        QStringLiteral("1"), 2});
+    widgets::MessageBoxRecorder recorder;
+    fillThroughPage(*m_form);
+    QCOMPARE(recorder.count(), 0);
+    QCOMPARE(storedNumbers(*m_zelt, m_line), (Numbers{1, 2, 3, 4, 5, 6, 7, 8, 9}));
+
+    fixtures::OtherProgram other(m_zelt->tablePath(QStringLiteral("base_zelt.db")));
+    const QVariant last = other.scalar(
+        QStringLiteral("SELECT Kilometr FROM records WHERE Line = ? AND Nomeropory = 9"), {m_line});
+    QCOMPARE(std::bit_cast<quint64>(last.toDouble()), kExtendedBits);
+    m_form->Table1->Last();
+    QCOMPARE(std::bit_cast<quint64>(m_form->Table1Kilometr->AsFloat()), kExtendedBits);
+}
+
+// A fill while the over-limit filter is on: every new support is stored, the
+// filter stays in force with its mark, and the view keeps to what it lets
+// through (new supports carry no current, so none of them).
+void TestFill::fillUnderOverLimitFilter() {
+    m_form.reset();
+    for (const auto& [km, number, current] :
+         {std::tuple{0.5, 1, 55.0}, std::tuple{0.56, 2, 10.0}, std::tuple{0.62, 3, 41.0}}) {
+        fixtures::Support s(m_line, km, number);
+        s.r = 200.0;
+        s.iOpory = current;
+        m_zelt->addSupport(s);
+    }
+    openForm();
+    m_form->N14->trigger();
+    QVERIFY(m_form->N14->isChecked());
+    QCOMPARE(viewKms(*m_form), (Kms{0.5, 0.62}));
+
+    setInputs(*m_form, {QStringLiteral("2"), QStringLiteral("1"), QStringLiteral("60"),
+                        QStringLiteral("4"), 2});
+    widgets::MessageBoxRecorder recorder;
+    fillThroughPage(*m_form);
+
+    QCOMPARE(recorder.count(), 0);
+    QCOMPARE(storedNumbers(*m_zelt, m_line), (Numbers{1, 2, 3, 4, 5, 6}));
+    QCOMPARE(storedNumbers(*m_zelt, m_other), Numbers{1});
+    QVERIFY(m_form->Table1->Filtered());
+    QCOMPARE(m_form->Table1->Filter(), QStringLiteral("I_opory >40"));
+    QVERIFY(m_form->N14->isChecked());
+    QCOMPARE(viewKms(*m_form), (Kms{0.5, 0.62}));
+    QCOMPARE(m_form->Table1->State(), data::TDataSetState::dsBrowse);
+    QVERIFY(gridFollowsTable(*m_form));
+    QCOMPARE(m_form->DBGrid1->model()->rowCount(), 2);
+    QVERIFY(m_form->PageControl1->isHidden());
+
+    // Taking the filter off shows the new supports too.
+    m_form->N14->trigger();
+    QCOMPARE(viewKms(*m_form), (Kms{0.5, 0.56, 0.62, 1.0, 1.06, 1.12}));
+    QVERIFY(gridFollowsTable(*m_form));
+}
+
+// A section whose number the supports' Line field (a small integer) cannot
+// hold: the fill is refused with the field's range message as the first
+// support is begun, and nothing is stored or left pending.
+void TestFill::sectionNumberRange_data() {
+    QTest::addColumn<int>("line");
+    QTest::addColumn<Numbers>("stored");
+    QTest::addColumn<QString>("message"); // empty: no box
+    QTest::newRow("32767") << 32767 << Numbers{1, 2, 3} << QString();
+    QTest::newRow("32768") << 32768 << Numbers{}
+                           << "32768 is not a valid value for field 'Line'. The allowed range is "
+                              "-32768 to 32767.";
+    QTest::newRow("40000") << 40000 << Numbers{}
+                           << "40000 is not a valid value for field 'Line'. The allowed range is "
+                              "-32768 to 32767.";
+}
+
+void TestFill::sectionNumberRange() {
+    QFETCH(int, line);
+    QFETCH(Numbers, stored);
+    QFETCH(QString, message);
+    m_form.reset();
+    fixtures::OtherProgram(m_zelt->tablePath(QStringLiteral("line.db")))
+        .exec(QStringLiteral("INSERT INTO records (N_line, Line) VALUES (?, ?)"),
+              {line, QStringLiteral("Сибирцево - Мучная")});
+    openForm();
+    m_form->Table2->Last();
+    QCOMPARE(m_form->Table2N_line->AsInteger(), line);
+
+    setInputs(*m_form, {QStringLiteral("2"), QStringLiteral("0"), QStringLiteral("60"),
+                        QStringLiteral("1"), 2});
+    widgets::MessageBoxRecorder recorder;
+    fillThroughPage(*m_form);
+
+    QStringList shown;
+    for (const widgets::MessageBoxRequest& r : recorder.requests()) {
+        shown << r.text;
+        QCOMPARE(r.icon, widgets::MessageIcon::Stop);
+    }
+    QCOMPARE(shown, message.isEmpty() ? QStringList() : QStringList{message});
+    QCOMPARE(storedNumbers(*m_zelt, line), stored);
+    QCOMPARE(m_zelt->rowCount(QStringLiteral("base_zelt.db")), 1 + stored.size());
+    QCOMPARE(m_form->Table1->State(), data::TDataSetState::dsBrowse);
+    QVERIFY(gridFollowsTable(*m_form));
+    QCOMPARE(m_form->PageControl1->isVisible(), !message.isEmpty());
 }
 
 void TestFill::refusedInputs_data() {

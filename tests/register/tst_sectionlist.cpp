@@ -225,6 +225,8 @@ private slots:
 
     void newRowStoredOrDropped_data();
     void newRowStoredOrDropped();
+    void enterOnPendingSection_data();
+    void enterOnPendingSection();
     void enterInBrowseStateDoesNothing();
     void addTwice();
     void escapeTwice_data();
@@ -309,6 +311,13 @@ void TestSectionList::init() {
         addSupport(7, 1.0, 1, {}); // of a section that no longer exists
         openForm();
         return;
+    }
+    if (function == QLatin1String("enterOnPendingSection")) {
+        // A section table whose names hold 13 characters, fewer than the
+        // program's field object takes: the table refuses a longer name.
+        deskdb::TableDef line = ZeltFixture::definition(QStringLiteral("line.db"));
+        line.fields[line.fieldIndex(QStringLiteral("Line"))].size = 13;
+        m_zelt->replaceTable(line);
     }
     m_lineA = m_zelt->addSection(QStringLiteral("Ружино - Лазо"));
     m_lineB = m_zelt->addSection(QStringLiteral("Перегон 2"));
@@ -397,6 +406,68 @@ void TestSectionList::newRowStoredOrDropped() {
         QCOMPARE(heading(), kPrefix + currentAfter);
         QCOMPARE(storedSections(*m_zelt).size(), 3);
     }
+}
+
+// Enter on a section being typed stores it, a renamed one as much as a new
+// one. A name the table refuses (too long for it) keeps the section pending
+// as typed, in its state, with the error shown once: the name can be
+// corrected and stored with Enter, or taken back with Esc.
+void TestSectionList::enterOnPendingSection_data() {
+    QTest::addColumn<bool>("newRow");
+    QTest::addColumn<QString>("typed");
+    QTest::addColumn<QString>("then"); // after a refusal: "correct" or "Esc"
+    QTest::addColumn<QStringList>("stored");
+
+    const QString tooLong = QStringLiteral("Ружино - Лазо 2"); // 15 characters
+    const QStringList renamed{"Лазо", "Перегон 2", "Без опор"};
+    const QStringList added{"Ружино - Лазо", "Перегон 2", "Без опор", "Лазо"};
+    const QStringList before{"Ружино - Лазо", "Перегон 2", "Без опор"};
+    QTest::newRow("renamed") << false << "Лазо" << QString() << renamed;
+    QTest::newRow("new") << true << "Лазо" << QString() << added;
+    QTest::newRow("renamed, refused, corrected") << false << tooLong << "correct" << renamed;
+    QTest::newRow("new, refused, corrected") << true << tooLong << "correct" << added;
+    QTest::newRow("renamed, refused, Esc") << false << tooLong << "Esc" << before;
+    QTest::newRow("new, refused, Esc") << true << tooLong << "Esc" << before;
+}
+
+void TestSectionList::enterOnPendingSection() {
+    QFETCH(bool, newRow);
+    QFETCH(QString, typed);
+    QFETCH(QString, then);
+    QFETCH(QStringList, stored);
+    const TDataSetState pending = newRow ? TDataSetState::dsInsert : TDataSetState::dsEdit;
+    widgets::MessageBoxRecorder boxes;
+    if (newRow)
+        m_form->N11->trigger();
+    type(typed);
+    QCOMPARE(sections()->State(), pending);
+    key(Qt::Key_Return);
+
+    if (!then.isEmpty()) {
+        QCOMPARE(boxes.count(), 1);
+        QCOMPARE(boxes.last().text,
+                 QStringLiteral("Text too long for field Line (at most 13 characters)"));
+        // Nothing stored, nothing dropped: the section waits as typed.
+        QCOMPARE(storedSections(*m_zelt), (QStringList{"Ружино - Лазо", "Перегон 2", "Без опор"}));
+        QCOMPARE(sections()->State(), pending);
+        QCOMPARE(m_form->Table2Line->AsString(), typed);
+        QCOMPARE(grid()->model()->rowCount(), newRow ? 4 : 3);
+        QVERIFY(editor());
+        QCOMPARE(editor()->text(), typed);
+        if (then == QLatin1String("correct")) {
+            editor()->selectAll();
+            type(QStringLiteral("Лазо"));
+            key(Qt::Key_Return);
+        } else {
+            key(Qt::Key_Escape);
+            key(Qt::Key_Escape);
+        }
+    }
+    QCOMPARE(boxes.count(), then.isEmpty() ? 0 : 1);
+    QCOMPARE(sections()->State(), TDataSetState::dsBrowse);
+    QCOMPARE(storedSections(*m_zelt), stored);
+    QCOMPARE(sections()->RecordCount(), stored.size());
+    QCOMPARE(grid()->model()->rowCount(), stored.size());
 }
 
 void TestSectionList::enterInBrowseStateDoesNothing() {

@@ -5,8 +5,14 @@
 
 #include <QtTest>
 
+#include <bit>
 #include <cmath>
+#include <cstdio>
+#include <cstdlib>
 #include <limits>
+#include <random>
+#include <string>
+#include <vector>
 
 using rtl::FormatFloat;
 using rtl::FormatSettings;
@@ -17,6 +23,221 @@ FormatSettings withSeparator(QChar separator) {
     FormatSettings s;
     s.DecimalSeparator = separator;
     return s;
+}
+
+// ---- the texts worked out the long way, for the sweep -------------------------
+
+// A non-negative decimal number: its digits, the point after the first
+// `point` of them.
+struct Digits {
+    std::string digits;
+    int point = 0;
+
+    bool isZero() const { return digits.find_first_not_of('0') == std::string::npos; }
+    // Power of ten of the first non-zero digit (a non-zero number only).
+    int leadingExponent() const { return point - 1 - int(digits.find_first_not_of('0')); }
+    // Integer digits without leading zeros: empty for a zero integer part.
+    std::string integer() const {
+        const std::string part = digits.substr(0, size_t(point));
+        const size_t first = part.find_first_not_of('0');
+        return first == std::string::npos ? std::string() : part.substr(first);
+    }
+    std::string fraction(int places) const {
+        std::string f = digits.substr(size_t(point));
+        f.resize(size_t(places), '0');
+        return f;
+    }
+};
+
+// Every digit of the magnitude of a finite double: printf writes the exact
+// value when asked for as many places as it has binary places.
+Digits exactDigits(double value) {
+    int exponent = 0;
+    std::frexp(value, &exponent);
+    const int places = std::max(0, 53 - exponent);
+    std::string text(size_t(places) + 400, '\0');
+    text.resize(size_t(std::snprintf(text.data(), text.size(), "%.*f", places, std::fabs(value))));
+    Digits d;
+    const size_t dot = text.find('.');
+    d.point = int(dot == std::string::npos ? text.size() : dot);
+    if (dot != std::string::npos)
+        text.erase(dot, 1);
+    d.digits = "0" + text; // room for a carry
+    ++d.point;
+    return d;
+}
+
+// Rounds to `places` digits after the point (a negative count: to a multiple
+// of 10^-places), half away from zero, or half to even on an exact half.
+void roundDigits(Digits& d, int places, bool tiesToEven) {
+    const int cut = d.point + places;
+    QVERIFY(cut >= 1);
+    if (cut >= int(d.digits.size()))
+        return;
+    const char next = d.digits[size_t(cut)];
+    const bool rest = d.digits.find_first_not_of('0', size_t(cut) + 1) != std::string::npos;
+    const bool odd = (d.digits[size_t(cut) - 1] - '0') % 2 == 1;
+    const bool up = tiesToEven ? next > '5' || (next == '5' && (rest || odd)) : next >= '5';
+    std::fill(d.digits.begin() + cut, d.digits.end(), '0');
+    d.digits.resize(size_t(std::max(cut, d.point)));
+    if (up) {
+        int i = cut - 1;
+        while (d.digits[size_t(i)] == '9')
+            d.digits[size_t(i--)] = '0';
+        ++d.digits[size_t(i)];
+    }
+    if (d.digits[0] != '0') { // carried into the guard digit: a new one in front
+        d.digits.insert(0, 1, '0');
+        ++d.point;
+    }
+}
+
+// What a display format shows: 15 significant digits of the exact value,
+// then `decimals` places, each rounding half away from zero.
+Digits shownDigits(double value, int decimals) {
+    Digits d = exactDigits(value);
+    if (!d.isZero())
+        roundDigits(d, 14 - d.leadingExponent(), false);
+    roundDigits(d, decimals, false);
+    return d;
+}
+
+// "0.000" with a point.
+QString expectedChainage(double value) {
+    const Digits d = shownDigits(value, 3);
+    const std::string integer = d.integer();
+    const bool negative = std::signbit(value) && !d.isZero();
+    return QString::fromStdString((negative ? "-" : "") + (integer.empty() ? "0" : integer) + "." +
+                                  d.fraction(3));
+}
+
+// "# ##0.0" with a point: the blank stands before the last three integer
+// digits, digits beyond the placeholders go in front.
+QString expectedGrouped(double value) {
+    const Digits d = shownDigits(value, 1);
+    std::string integer = d.integer();
+    if (integer.empty())
+        integer = "0";
+    const size_t split = integer.size() > 3 ? integer.size() - 3 : 0;
+    const bool negative = std::signbit(value) && !d.isZero();
+    return QString::fromStdString((negative ? "-" : "") + integer.substr(0, split) + " " +
+                                  integer.substr(split) + "." + d.fraction(1));
+}
+
+// The fixed-point rule, width 5: 17 places of the value brought into [1, 16)
+// by a power of ten (ties to even), then `decimals` places half away from
+// zero; the exponent form from 10^36 on.
+QString expectedFixed(double value, int decimals) {
+    Digits d = exactDigits(value);
+    const std::string integer = d.integer();
+    const int integerDigits = int(integer.size());
+    int scale = 0;
+    if (integerDigits >= 2)
+        scale = std::stoi(integer.substr(0, 2)) < 16 ? integerDigits - 2 : integerDigits - 1;
+    roundDigits(d, 17 - scale, true);
+    const bool negative = std::signbit(value);
+    QString text;
+    if (integerDigits > 36) {
+        roundDigits(d, 1 - d.leadingExponent(), false);
+        const size_t first = d.digits.find_first_not_of('0');
+        text = QStringLiteral("%1%2.%3E+%4")
+                   .arg(negative ? '-' : ' ')
+                   .arg(QChar::fromLatin1(d.digits[first]))
+                   .arg(QChar::fromLatin1(d.digits[first + 1]))
+                   .arg(d.leadingExponent(), 4, 10, QLatin1Char('0'));
+    } else {
+        roundDigits(d, decimals, false);
+        const std::string whole = d.integer();
+        text = QString::fromStdString((negative ? "-" : "") + (whole.empty() ? "0" : whole) +
+                                      (decimals > 0 ? "." + d.fraction(decimals) : ""));
+    }
+    return text.rightJustified(5, QLatin1Char(' '));
+}
+
+// The sweep's families of doubles; each from its own fixed seed.
+enum class Family { BitPatterns, TypedDecimals, Halves, PowersOfTen, BinaryFractions, Boundaries };
+
+std::vector<double> sweepValues(Family family) {
+    std::mt19937_64 random(1000 + quint64(family));
+    const auto below = [&](quint64 n) {
+        return std::uniform_int_distribution<quint64>(0, n - 1)(random);
+    };
+    std::vector<double> values;
+    // A value of either sign and its neighbours up to `ulps` away.
+    const auto addAround = [&](double magnitude, int ulps) {
+        const double v = below(2) ? -magnitude : magnitude;
+        double up = v, down = v;
+        values.push_back(v);
+        for (int i = 0; i < ulps; ++i) {
+            up = std::nextafter(up, HUGE_VAL);
+            down = std::nextafter(down, -HUGE_VAL);
+            values.push_back(up);
+            values.push_back(down);
+        }
+    };
+    const auto fromText = [](const std::string& text) {
+        return std::strtod(text.c_str(), nullptr);
+    };
+    switch (family) {
+    case Family::BitPatterns:
+        // Any bits with a magnitude from about 1e-42 to 1e42, where the
+        // quick paths work.
+        for (int i = 0; i < 150000; ++i) {
+            const quint64 sign = below(2) << 63;
+            const quint64 exponent = (1023 - 140 + below(281)) << 52;
+            const quint64 fraction = random() & ((quint64(1) << 52) - 1);
+            values.push_back(std::bit_cast<double>(sign | exponent | fraction));
+        }
+        break;
+    case Family::TypedDecimals:
+        // Numbers as typed, with up to 9 digits and 6 decimals, and their neighbours.
+        for (int i = 0; i < 30000; ++i) {
+            const quint64 digits = 1 + below(9);
+            const quint64 n = below(quint64(std::pow(10.0, double(digits))));
+            addAround(fromText(std::to_string(n) + "e-" + std::to_string(below(7))), 1);
+        }
+        break;
+    case Family::Halves:
+        // Halves at the places the formats show and beyond: x.x5, x.xx5 ...,
+        // each a double just above or below the half, and their neighbours.
+        for (int i = 0; i < 30000; ++i) {
+            const int places = 1 + int(below(5));
+            const quint64 n = below(10000000);
+            addAround(fromText(std::to_string(n) + "5e-" + std::to_string(places)), 2);
+        }
+        break;
+    case Family::PowersOfTen:
+        for (int k = -45; k <= 45; ++k)
+            for (const char* lead : {"1", "5", "9.5", "9.95", "9.9995", "9.99999999999999", "1.6",
+                                     "1.5999999999999999"})
+                addAround(fromText(std::string(lead) + "e" + std::to_string(k)), 4);
+        break;
+    case Family::BinaryFractions:
+        // Short binary fractions M * 2^-k: exact expansions of every length,
+        // among them the halves at the 16th significant digit that only the
+        // exact digits decide.
+        for (int i = 0; i < 60000; ++i) {
+            const int bits = 1 + int(below(53));
+            const quint64 m =
+                (quint64(1) << (bits - 1)) | (random() & ((quint64(1) << (bits - 1)) - 1));
+            const double v = std::ldexp(double(m), -int(below(70)));
+            values.push_back(below(2) ? -v : v);
+        }
+        break;
+    case Family::Boundaries:
+        // Where the 15 digits and the fixed-point scale change over: integers
+        // and halves near 10^15 ... 10^18, and around 16 * 10^k.
+        for (int i = 0; i < 20000; ++i) {
+            const int k = 14 + int(below(5));
+            const double p = std::pow(10.0, k) * (1.0 + double(below(1000000)) / 1e6);
+            addAround(p + 0.5 * double(below(2)), 1);
+        }
+        for (int k = 0; k <= 20; ++k)
+            for (quint64 n = 1550; n <= 1650; ++n)
+                addAround(fromText(std::to_string(n) + "e" + std::to_string(k - 2)), 2);
+        break;
+    }
+    return values;
 }
 
 } // namespace
@@ -34,6 +255,8 @@ private slots:
     void nonFinite();
     void fixedPoint_data();
     void fixedPoint();
+    void sweepAgainstExactDigits_data();
+    void sweepAgainstExactDigits();
 };
 
 void TestFormatFloat::formats_data() {
@@ -246,6 +469,49 @@ void TestFormatFloat::fixedPoint() {
     const rtl::ScopedFormatSettings russian(
         FormatSettings::fromLocale(QLocale(QLocale::Russian, QLocale::Russia)));
     QCOMPARE(rtl::FloatToFixed(value, 5, decimals), expected);
+}
+
+// The display formats and the fixed-point rule take a quick way for most
+// numbers; over many doubles of every kind their texts must be the ones the
+// exact decimal expansion gives by the documented rules.
+void TestFormatFloat::sweepAgainstExactDigits_data() {
+    QTest::addColumn<int>("family");
+    QTest::newRow("random bit patterns") << int(Family::BitPatterns);
+    QTest::newRow("typed decimals and neighbours") << int(Family::TypedDecimals);
+    QTest::newRow("halves at the shown places") << int(Family::Halves);
+    QTest::newRow("powers of ten and neighbours") << int(Family::PowersOfTen);
+    QTest::newRow("short binary fractions") << int(Family::BinaryFractions);
+    QTest::newRow("digit count and scale boundaries") << int(Family::Boundaries);
+}
+
+void TestFormatFloat::sweepAgainstExactDigits() {
+    QFETCH(int, family);
+    const FormatSettings point = withSeparator(QLatin1Char('.'));
+    const std::vector<double> values = sweepValues(Family(family));
+    QStringList misses;
+    const auto check = [&](const char* what, double value, const QString& got,
+                           const QString& expected) {
+        if (got != expected && misses.size() < 10)
+            misses << QStringLiteral("%1 of %2 (%3): '%4', expected '%5'")
+                          .arg(QLatin1String(what))
+                          .arg(value, 0, 'g', 17)
+                          .arg(std::bit_cast<quint64>(value), 16, 16, QLatin1Char('0'))
+                          .arg(got, expected);
+        return got == expected;
+    };
+    int failed = 0;
+    for (const double v : values) {
+        bool ok =
+            check("0.000", v, FormatFloat(QStringLiteral("0.000"), v, point), expectedChainage(v));
+        ok &= check("# ##0.0", v, FormatFloat(QStringLiteral("# ##0.0"), v, point),
+                    expectedGrouped(v));
+        ok &= check("fixed 1", v, rtl::FloatToFixed(v, 5, 1), expectedFixed(v, 1));
+        ok &= check("fixed 3", v, rtl::FloatToFixed(v, 5, 3), expectedFixed(v, 3));
+        failed += ok ? 0 : 1;
+    }
+    QVERIFY2(failed == 0,
+             qPrintable(QStringLiteral("%1 of %2 values differ:\n").arg(failed).arg(values.size()) +
+                        misses.join(QLatin1Char('\n'))));
 }
 
 QTEST_GUILESS_MAIN(TestFormatFloat)
