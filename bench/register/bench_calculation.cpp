@@ -12,6 +12,7 @@
 #include "platform/widgets/Application.h"
 #include "platform/widgets/MessageDlg.h"
 #include "register/Form1.h"
+#include "tests/fixtures/MessageBoxes.h"
 #include "tests/fixtures/SectionFill.h"
 #include "tests/fixtures/StartedForms.h"
 #include "tests/fixtures/TempDatabase.h"
@@ -88,7 +89,7 @@ int main(int argc, char** argv) {
     bench::UseOffscreenPlatform();
     rtl::InitFpu();
     widgets::TApplication app(argc, argv);
-    widgets::MessageBoxRecorder boxes; // the calculation must not stop at a message
+    fixtures::MessageBoxRecorder boxes; // the calculation must not stop at a message
 
     bench::Best command, baseline;
     Values values;

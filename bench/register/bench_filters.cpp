@@ -13,6 +13,7 @@
 #include "platform/widgets/Application.h"
 #include "platform/widgets/MessageDlg.h"
 #include "register/Form1.h"
+#include "tests/fixtures/MessageBoxes.h"
 #include "tests/fixtures/SectionFill.h"
 #include "tests/fixtures/StartedForms.h"
 #include "tests/fixtures/TempDatabase.h"
@@ -51,7 +52,7 @@ int main(int argc, char** argv) {
     bench::UseOffscreenPlatform();
     rtl::InitFpu();
     widgets::TApplication app(argc, argv);
-    widgets::MessageBoxRecorder boxes; // any box would show up as an error below
+    fixtures::MessageBoxRecorder boxes; // any box would show up as an error below
     fixtures::TempDatabase db;
     const int section = db.addSection(QStringLiteral("bench"));
     fixtures::FillSection(db, section, kSupports);

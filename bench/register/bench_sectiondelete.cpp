@@ -12,6 +12,7 @@
 #include "platform/widgets/Application.h"
 #include "platform/widgets/MessageDlg.h"
 #include "register/Form1.h"
+#include "tests/fixtures/MessageBoxes.h"
 #include "tests/fixtures/SectionFill.h"
 #include "tests/fixtures/StartedForms.h"
 #include "tests/fixtures/TempDatabase.h"
@@ -50,7 +51,7 @@ Data fill(fixtures::TempDatabase& db) {
 double commandMs(int& left) {
     fixtures::TempDatabase db;
     fill(db);
-    widgets::MessageBoxRecorder boxes;
+    fixtures::MessageBoxRecorder boxes;
     boxes.setNextAnswer(widgets::mrOk);
     fixtures::StartedForms forms;
     fixtures::StartedForms::settle(200);

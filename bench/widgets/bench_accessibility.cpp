@@ -33,6 +33,7 @@
 #include "platform/widgets/TDBGrid.h"
 #include "register/Filters.h"
 #include "register/Form1.h"
+#include "tests/fixtures/MessageBoxes.h"
 #include "tests/fixtures/SectionFill.h"
 #include "tests/fixtures/TempDatabase.h"
 
@@ -170,7 +171,7 @@ double commandMs(const Command& command, int supports) {
     db.addSection(QStringLiteral("Участок 2"));
     if (command.filled)
         addSupports(db, section, supports);
-    widgets::MessageBoxRecorder boxes;
+    fixtures::MessageBoxRecorder boxes;
     boxes.setNextAnswer(widgets::mrOk); // "Удалить все опоры на участке ...?"
 
     // The forms as the program makes them at start.

@@ -165,22 +165,6 @@ bool MessageBoxHook::hasHandler() {
     return static_cast<bool>(handlerSlot());
 }
 
-MessageBoxRecorder::MessageBoxRecorder() {
-    MessageBoxHook::setHandler([this](const MessageBoxRequest& request) {
-        m_requests.push_back(request);
-        if (!m_answers.empty()) {
-            const int answer = m_answers.front();
-            m_answers.erase(m_answers.begin());
-            return answer;
-        }
-        return request.defaultResult;
-    });
-}
-
-MessageBoxRecorder::~MessageBoxRecorder() {
-    MessageBoxHook::clearHandler();
-}
-
 void Beep() {
     if (const auto& handler = beepSlot())
         handler();
@@ -193,14 +177,6 @@ void BeepHook::setHandler(std::function<void()> handler) {
 }
 void BeepHook::clearHandler() {
     beepSlot() = nullptr;
-}
-
-BeepCounter::BeepCounter() {
-    BeepHook::setHandler([this] { ++m_count; });
-}
-
-BeepCounter::~BeepCounter() {
-    BeepHook::clearHandler();
 }
 
 } // namespace widgets

@@ -1,7 +1,7 @@
 #pragma once
 // Message boxes of the program. Every box the program shows goes through
 // ShowMessageBox(), so that tests (and UI automation) can answer it in advance
-// and read what it would have shown. Texts use the carriage return (code 13)
+// and read what it would have shown (MessageBoxHook). Texts use the carriage return (code 13)
 // as line break, as every text of the system does; the box shows it as a new
 // line.
 
@@ -88,29 +88,6 @@ public:
     static bool hasHandler();
 };
 
-// RAII recorder for tests: records every box and answers each with the next
-// queued answer, or with the box's default button when none is queued.
-class MessageBoxRecorder {
-public:
-    MessageBoxRecorder();
-    ~MessageBoxRecorder();
-    MessageBoxRecorder(const MessageBoxRecorder&) = delete;
-    MessageBoxRecorder& operator=(const MessageBoxRecorder&) = delete;
-
-    void setNextAnswer(int result) { m_answers.push_back(result); }
-    const std::vector<MessageBoxRequest>& requests() const { return m_requests; }
-    int count() const { return static_cast<int>(m_requests.size()); }
-    const MessageBoxRequest& last() const { return m_requests.back(); }
-    void clear() {
-        m_requests.clear();
-        m_answers.clear();
-    }
-
-private:
-    std::vector<MessageBoxRequest> m_requests;
-    std::vector<int> m_answers;
-};
-
 // The system's default beep; tests can replace it.
 void Beep();
 
@@ -118,20 +95,6 @@ class BeepHook {
 public:
     static void setHandler(std::function<void()> handler);
     static void clearHandler();
-};
-
-// RAII beep counter for tests.
-class BeepCounter {
-public:
-    BeepCounter();
-    ~BeepCounter();
-    BeepCounter(const BeepCounter&) = delete;
-    BeepCounter& operator=(const BeepCounter&) = delete;
-    int count() const { return m_count; }
-    void reset() { m_count = 0; }
-
-private:
-    int m_count = 0;
 };
 
 } // namespace widgets

@@ -4,6 +4,7 @@
 // failure), the cancel button and every other way of closing.
 
 #include "DialogFixture.h"
+#include "tests/fixtures/MessageBoxes.h"
 
 #include <QKeyEvent>
 #include <QPushButton>
@@ -200,7 +201,7 @@ void TestForm2::enterThroughEditsAndSave() {
     QCOMPARE(f.calculations, 0);
 
     // A second Enter, on the confirm button, saves.
-    MessageBoxRecorder boxes;
+    fixtures::MessageBoxRecorder boxes;
     DialogFixture::key(Qt::Key_Return);
     QVERIFY(!d.isVisible());
     QCOMPARE(d.result(), int(QDialog::Accepted));
@@ -267,8 +268,8 @@ void TestForm2::refusals() {
         if (edit->text() != text)
             retype(edit, text);
 
-    MessageBoxRecorder boxes;
-    BeepCounter beeps;
+    fixtures::MessageBoxRecorder boxes;
+    fixtures::BeepCounter beeps;
     QTest::mouseClick(d.Button1, Qt::LeftButton);
 
     // One beep and one box, the first failing check's; nothing stored.
@@ -330,7 +331,7 @@ void TestForm2::resistanceDisplayBlank() {
     DialogFixture::type(changed.right(1));
     QCOMPARE(d.DBEdit6->text(), changed);
 
-    MessageBoxRecorder boxes;
+    fixtures::MessageBoxRecorder boxes;
     DialogFixture::key(Qt::Key_Return);
     if (!refusal.isEmpty()) {
         // Refused on leaving the edit: the general error box, the focus back.
@@ -382,7 +383,7 @@ void TestForm2::saveWithFirstSupportUnmeasured() {
     for (auto [edit, text] :
          {std::pair{d.DBEdit4, QString("3")}, {d.DBEdit1, "3"}, {d.DBEdit6, "100"}})
         retype(edit, text);
-    MessageBoxRecorder boxes;
+    fixtures::MessageBoxRecorder boxes;
     QTest::mouseClick(d.Button1, Qt::LeftButton);
     // Stored, the calculation's message, then closed.
     QCOMPARE(boxes.count(), 1);
@@ -398,7 +399,7 @@ void TestForm2::failingCalculationKeepsDialogOpen() {
     // A zero resistance with a voltage: the calculation divides by zero.
     DialogFixture f({{1.0, 1, 10.0, 100.0}, {1.5, 2, std::nullopt, 0.0}, {2.0, 3, 20.0, 100.0}});
     TForm2& d = *f.dialog;
-    MessageBoxRecorder boxes;
+    fixtures::MessageBoxRecorder boxes;
     bool afterFailure = false;
     bool visibleAfterFailure = false;
     int storedAfterFailure = -1;
@@ -470,7 +471,7 @@ void TestForm2::buttonsByMouseEnterAndSpace() {
         retype(edit, text);
 
     QPushButton* pressed = d.findChild<QPushButton*>(button);
-    MessageBoxRecorder boxes;
+    fixtures::MessageBoxRecorder boxes;
     if (way == "mouse") {
         QTest::mouseClick(pressed, Qt::LeftButton);
     } else {
@@ -530,7 +531,7 @@ void TestForm2::otherClosesCancel() {
     QCOMPARE(f.t->Table1Nomeropory->AsInteger(), 9);
     retype(d.DBEdit6, "555");
 
-    MessageBoxRecorder boxes;
+    fixtures::MessageBoxRecorder boxes;
     if (how == "system")
         QVERIFY(d.windowHandle()->close());
     else if (how == "close")

@@ -5,6 +5,7 @@
 
 #include "DialogFixture.h"
 #include "register/SupportCommands.h"
+#include "tests/fixtures/MessageBoxes.h"
 
 #include <QTimer>
 
@@ -271,7 +272,7 @@ void TestSupportCommands::gridEnterRunsEdit() {
 void TestSupportCommands::addedSupportTakesItsPlace() {
     DialogFixture f({{1.0, 1, 10.0, 100.0}, {2.0, 2, 20.0, 100.0}, {3.0, 3, 30.0, 100.0}});
     f.t->Table1->Last();
-    MessageBoxRecorder boxes;
+    fixtures::MessageBoxRecorder boxes;
     QVERIFY(RunModal(
         *f.dialog, [&] { reg::AddSupport(*f.dialog, *f.t->Table1); },
         [&] {

@@ -9,6 +9,7 @@
 #include "platform/widgets/Application.h"
 #include "platform/widgets/MessageDlg.h"
 #include "register/Calculation.h"
+#include "tests/fixtures/MessageBoxes.h"
 #include "tests/fixtures/SupportTables.h"
 #include "tests/fixtures/TempDatabase.h"
 #include "tests/data/Helpers.h"
@@ -150,7 +151,7 @@ void TestCalculation::workedExamples()
     QFETCH(QList<double>, iOpory);
 
     Section s(rows);
-    widgets::MessageBoxRecorder boxes;
+    fixtures::MessageBoxRecorder boxes;
     s.calculate();
     QCOMPARE(boxes.count(), 0);
     QCOMPARE(s.t->Table1->DisableCount(), 0);
@@ -201,7 +202,7 @@ void TestCalculation::informationBoxes()
     if (!rows.isEmpty())
         s.t->Table1->setRecNo(2);
     const auto before = s.stored();
-    widgets::MessageBoxRecorder boxes;
+    fixtures::MessageBoxRecorder boxes;
     s.calculate();
 
     QCOMPARE(boxes.count(), 1);
@@ -248,7 +249,7 @@ void TestCalculation::failures()
     QFETCH(int, writtenBefore);
 
     Section s(rows);
-    widgets::MessageBoxRecorder boxes;
+    fixtures::MessageBoxRecorder boxes;
     QCOMPARE(errorOf([&] { s.calculate(); }), error);
     QCOMPARE(boxes.count(), 0);
     QCOMPARE(s.t->Table1->DisableCount(), 0);
@@ -285,7 +286,7 @@ void TestCalculation::calculatesWholeSectionUnderFilter()
     s.t->Table1->setRecNo(2);
     const QVariant key = s.t->Table1I->Value();
 
-    widgets::MessageBoxRecorder boxes;
+    fixtures::MessageBoxRecorder boxes;
     s.calculate();
     QCOMPARE(boxes.count(), 0);
 
@@ -321,7 +322,7 @@ void TestCalculation::keepsTheFilterWhenAStoreIsRefused()
     const int savedTimeout = deskdb::Table::busyTimeout();
     deskdb::Table::setBusyTimeout(20);
 
-    widgets::MessageBoxRecorder boxes;
+    fixtures::MessageBoxRecorder boxes;
     widgets::Guarded([&] { s.calculate(); })();
     deskdb::Table::setBusyTimeout(savedTimeout);
 

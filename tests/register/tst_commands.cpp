@@ -2,6 +2,7 @@
 // calculation, the support dialog's add and edit (with the dialog driven by
 // keys and clicks), and the print command's preview.
 
+#include "tests/fixtures/MessageBoxes.h"
 #include "tests/register/ZeltFixture.h"
 
 #include "dialog/Form2.h"
@@ -102,7 +103,7 @@ void TestCommands::cleanup()
 
 void TestCommands::calculateFromMenu()
 {
-    widgets::MessageBoxRecorder boxes;
+    fixtures::MessageBoxRecorder boxes;
     m_form->Table1->setRecNo(2);
     m_form->N8->trigger();
     QCOMPARE(boxes.count(), 0);
@@ -121,7 +122,7 @@ void TestCommands::calculationErrorShownInErrorBox()
     m_form->Table1U_izmer->setAsFloat(9.0);
     m_form->Table1R_opory->setAsFloat(200.0);
     m_form->Table1->Post();
-    widgets::MessageBoxRecorder boxes;
+    fixtures::MessageBoxRecorder boxes;
     m_form->N8->trigger();
     QCOMPARE(boxes.count(), 1);
     QCOMPARE(boxes.last().text, QStringLiteral("Floating point division by zero."));
@@ -134,7 +135,7 @@ void TestCommands::calculationErrorShownInErrorBox()
 
 void TestCommands::addSupportThroughDialog()
 {
-    widgets::MessageBoxRecorder boxes;
+    fixtures::MessageBoxRecorder boxes;
     m_form->Table1->setRecNo(3);
     bool sawNewRowThird = false;
     whenDialogShown(m_form->Form2, [&] {
@@ -162,7 +163,7 @@ void TestCommands::addSupportThroughDialog()
 
 void TestCommands::failedRecalculationKeepsDialogOpen()
 {
-    widgets::MessageBoxRecorder boxes;
+    fixtures::MessageBoxRecorder boxes;
     bool openAfterSave = false;
     whenDialogShown(m_form->Form2, [&] {
         QTest::keyClicks(m_form->Form2->DBEdit1, QStringLiteral("5"));

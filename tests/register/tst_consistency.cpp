@@ -3,6 +3,7 @@
 // tables: nothing is stored half, the screen shows what is stored, and every
 // refusal is shown once and never met again at the next command.
 
+#include "tests/fixtures/MessageBoxes.h"
 #include "tests/register/ZeltFixture.h"
 
 #include "platform/data/DataSource.h"
@@ -166,7 +167,7 @@ void TestConsistency::failedCommit_data() {
 
 void TestConsistency::failedCommit() {
     QFETCH(QString, command);
-    widgets::MessageBoxRecorder boxes;
+    fixtures::MessageBoxRecorder boxes;
     {
         fixtures::FailingWrites failing(command == QLatin1String("rename") ? kSections : kSupports);
         if (command == QLatin1String("rename")) {
@@ -217,7 +218,7 @@ void TestConsistency::sectionDeletionCommitFails_data() {
 void TestConsistency::sectionDeletionCommitFails() {
     QFETCH(QString, failingTable);
     QFETCH(int, supportsLeft);
-    widgets::MessageBoxRecorder boxes;
+    fixtures::MessageBoxRecorder boxes;
     boxes.setNextAnswer(mrOk);
     {
         fixtures::FailingWrites failing(failingTable);
@@ -267,7 +268,7 @@ void TestConsistency::clearMeetsAnotherProgram() {
                        {m_lineA}) < 0)
             ++refused;
     };
-    widgets::MessageBoxRecorder boxes;
+    fixtures::MessageBoxRecorder boxes;
     form().N7->trigger();
     QTest::mouseClick(form().Button4, Qt::LeftButton);
     supports()->AfterScroll = nullptr;
@@ -289,7 +290,7 @@ void TestConsistency::fillIntoSectionAnotherProgramDeleted() {
         QCOMPARE(other.exec(QStringLiteral("DELETE FROM records WHERE N_line = ?"), {m_lineA}), 1);
     }
     const int before = storedSupportsInAll();
-    widgets::MessageBoxRecorder boxes;
+    fixtures::MessageBoxRecorder boxes;
     fill(QStringLiteral("3"));
     QCOMPARE(boxes.count(), 1);
     QCOMPARE(boxes.last().text, QStringLiteral("Сначала выберите или сохраните участок."));
@@ -332,7 +333,7 @@ void TestConsistency::sectionConflictThenMove() {
         fixtures::OtherProgram other(m_zelt->tablePath(kSections));
         QCOMPARE(other.exec(otherSql, {m_lineA}), 1);
     }
-    widgets::MessageBoxRecorder boxes;
+    fixtures::MessageBoxRecorder boxes;
     key(Qt::Key_Return);
     QCOMPARE(boxes.count(), 1);
     QCOMPARE(boxes.last().text, error);
@@ -365,7 +366,7 @@ void TestConsistency::calculationConflictThenRerun() {
                             {m_lineA}),
                  1);
     }
-    widgets::MessageBoxRecorder boxes;
+    fixtures::MessageBoxRecorder boxes;
     form().N8->trigger();
     QCOMPARE(boxes.count(), 1);
     QCOMPARE(boxes.last().text,
@@ -395,7 +396,7 @@ void TestConsistency::busyTableThenMove_data() {
 
 void TestConsistency::busyTableThenMove() {
     QFETCH(QString, command);
-    widgets::MessageBoxRecorder boxes;
+    fixtures::MessageBoxRecorder boxes;
     {
         fixtures::OtherProgram other(m_zelt->tablePath(kSupports));
         QVERIFY2(other.exec(QStringLiteral("BEGIN IMMEDIATE")) >= 0, qPrintable(other.lastError()));

@@ -3,6 +3,7 @@
 // refuses, the failures it stops at, and what the tables hold when the
 // program is killed in the middle of a fill.
 
+#include "tests/fixtures/MessageBoxes.h"
 #include "tests/register/KilledChild.h"
 #include "tests/register/ZeltFixture.h"
 
@@ -262,7 +263,7 @@ void TestFill::countBoxSetsTheButton() {
         m_form->Edit2->selectAll();
     else
         m_form->Edit2->end(false);
-    widgets::MessageBoxRecorder recorder;
+    fixtures::MessageBoxRecorder recorder;
     for (QChar c : typed) {
         if (c == QLatin1Char('\b'))
             QTest::keyClick(m_form->Edit2, Qt::Key_Backspace);
@@ -376,7 +377,7 @@ void TestFill::fill() {
     QFETCH(Kms, kms);
 
     setInputs(*m_form, {count, start, spacing, first, mode});
-    widgets::MessageBoxRecorder recorder;
+    fixtures::MessageBoxRecorder recorder;
     for (int run = 0; run < runs; ++run)
         fillThroughPage(*m_form);
     QCOMPARE(recorder.count(), 0);
@@ -425,7 +426,7 @@ void TestFill::chainageRoundedOnceFromExtended() {
 
     setInputs(*m_form, {QStringLiteral("8"), QStringLiteral("0.1"), QStringLiteral("1"),
                         QStringLiteral("1"), 2});
-    widgets::MessageBoxRecorder recorder;
+    fixtures::MessageBoxRecorder recorder;
     fillThroughPage(*m_form);
     QCOMPARE(recorder.count(), 0);
     QCOMPARE(storedNumbers(*m_zelt, m_line), (Numbers{1, 2, 3, 4, 5, 6, 7, 8, 9}));
@@ -457,7 +458,7 @@ void TestFill::fillUnderOverLimitFilter() {
 
     setInputs(*m_form, {QStringLiteral("2"), QStringLiteral("1"), QStringLiteral("60"),
                         QStringLiteral("4"), 2});
-    widgets::MessageBoxRecorder recorder;
+    fixtures::MessageBoxRecorder recorder;
     fillThroughPage(*m_form);
 
     QCOMPARE(recorder.count(), 0);
@@ -508,7 +509,7 @@ void TestFill::sectionNumberRange() {
 
     setInputs(*m_form, {QStringLiteral("2"), QStringLiteral("0"), QStringLiteral("60"),
                         QStringLiteral("1"), 2});
-    widgets::MessageBoxRecorder recorder;
+    fixtures::MessageBoxRecorder recorder;
     fillThroughPage(*m_form);
 
     QStringList shown;
@@ -595,7 +596,7 @@ void TestFill::refusedInputs() {
 
     setInputs(*m_form, {QStringLiteral("5"), start, spacing, first});
     m_form->N6->trigger();
-    widgets::MessageBoxRecorder recorder;
+    fixtures::MessageBoxRecorder recorder;
     m_form->Edit2->setText(count);
     recorder.clear();
     QVERIFY(m_form->Button1->isEnabled());
@@ -631,7 +632,7 @@ void TestFill::noStoredSection() {
         QCOMPARE(m_form->Table2->RecordCount(), 0);
     }
     setInputs(*m_form, {QStringLiteral("3")});
-    widgets::MessageBoxRecorder recorder;
+    fixtures::MessageBoxRecorder recorder;
     fillThroughPage(*m_form);
 
     QCOMPARE(recorder.count(), 1);
@@ -668,7 +669,7 @@ void TestFill::numberOutOfRange() {
 
     setInputs(*m_form,
               {QStringLiteral("1"), QStringLiteral("0"), QStringLiteral("60"), first, mode});
-    widgets::MessageBoxRecorder recorder;
+    fixtures::MessageBoxRecorder recorder;
     fillThroughPage(*m_form);
 
     QCOMPARE(recorder.count(), 1);
@@ -688,7 +689,7 @@ void TestFill::numberOutOfRange() {
 void TestFill::failedFillThenSuccessfulOne() {
     setInputs(*m_form, {QStringLiteral("1"), QStringLiteral("0"), QStringLiteral("60"),
                         QStringLiteral("32767"), 2});
-    widgets::MessageBoxRecorder recorder;
+    fixtures::MessageBoxRecorder recorder;
     fillThroughPage(*m_form);
     QCOMPARE(recorder.count(), 1);
     QVERIFY(gridFollowsTable(*m_form));
@@ -713,7 +714,7 @@ namespace {
 // 0, as soon as the click has returned.
 int fillChild(const QString& scenario) {
     rtl::InitFpu();
-    widgets::MessageBoxRecorder boxes; // the error box must not run an event loop
+    fixtures::MessageBoxRecorder boxes; // the error box must not run an event loop
     TForm1 form;
     form.show();
     Inputs in;

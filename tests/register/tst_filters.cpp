@@ -3,6 +3,7 @@
 // filter's text and the supports it lets through, the over-limit filter with
 // its check mark, cancelling, and the failures.
 
+#include "tests/fixtures/MessageBoxes.h"
 #include "tests/register/ZeltFixture.h"
 
 #include "app/ProgramMain.h"
@@ -375,7 +376,7 @@ void TestFilters::rowWithoutFieldRefused() {
     pick(row(5).chooser, 2);
     type(row(5).chooser, QStringLiteral("x"));
 
-    widgets::MessageBoxRecorder boxes;
+    fixtures::MessageBoxRecorder boxes;
     QTest::mouseClick(m_form->Button5, Qt::LeftButton);
     QCOMPARE(boxes.count(), 1);
     QCOMPARE(boxes.last().text, QStringLiteral("Выберите поле фильтра в строке 4."));
@@ -452,7 +453,7 @@ void TestFilters::rangeFilter() {
     QCOMPARE(shown(), (Numbers{5, 10, 15, 20, 25}));
     m_form->Table1->Last();
 
-    widgets::MessageBoxRecorder boxes;
+    fixtures::MessageBoxRecorder boxes;
     QTest::mouseClick(m_form->Button5, Qt::LeftButton);
     QCOMPARE(boxes.count(), 0);
     QCOMPARE(m_form->Table1->Filter(), text);
@@ -496,7 +497,7 @@ void TestFilters::refusedBound() {
     pick(row(1).chooser, 0);
     setUp(setup);
 
-    widgets::MessageBoxRecorder boxes;
+    fixtures::MessageBoxRecorder boxes;
     QTest::mouseClick(m_form->Button5, Qt::LeftButton);
     QCOMPARE(boxes.count(), 1);
     QCOMPARE(boxes.last().text, widgets::ErrorBoxText(message));
@@ -556,7 +557,7 @@ void TestFilters::filterSequences() {
     openPanel();
     setUp({1, 1, "10", "20"});
 
-    widgets::MessageBoxRecorder boxes;
+    fixtures::MessageBoxRecorder boxes;
     for (const QString& command : commands) {
         if (!m_form->Panel2->isVisible())
             openPanel();
@@ -620,7 +621,7 @@ void TestFilters::failedSettleChangesNothing() {
     // A new support that cannot be stored is pending when the command runs.
     startUnstorableSupport();
 
-    widgets::MessageBoxRecorder boxes;
+    fixtures::MessageBoxRecorder boxes;
     if (command == QLatin1String("over"))
         m_form->N14->trigger();
     else
@@ -683,7 +684,7 @@ void TestFilters::panelReopensAsLeft() {
     QCOMPARE(row(3).chooser->currentIndex(), -1);
     QCOMPARE(row(3).chooser->currentText(), QStringLiteral("не"));
     // "Фильтровать" applies the rows again: row 3 has no field.
-    widgets::MessageBoxRecorder boxes;
+    fixtures::MessageBoxRecorder boxes;
     QTest::mouseClick(m_form->Button5, Qt::LeftButton);
     QCOMPARE(boxes.count(), 1);
     pick(row(3).chooser, 0);
@@ -713,7 +714,7 @@ void TestFilters::commandsKeepTheFilter() {
     const QString text = m_form->Table1->Filter();
     QCOMPARE(shown(), (Numbers{10, 15, 20}));
 
-    widgets::MessageBoxRecorder boxes;
+    fixtures::MessageBoxRecorder boxes;
     if (command == QLatin1String("print")) {
         // The command returns once its preview is closed.
         QTimer poll;

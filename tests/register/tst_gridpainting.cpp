@@ -4,6 +4,7 @@
 // it as the grid draws them. Cells are compared pixel for pixel with an image
 // of the expected text drawn in the same font at the expected place.
 
+#include "tests/fixtures/MessageBoxes.h"
 #include "tests/register/ZeltFixture.h"
 
 #include "platform/rtl/FloatMath.h"
@@ -289,7 +290,7 @@ void TestGridPainting::rowFollowsRecalculation() {
     first.uIzmer = second.uIzmer = 10.0;
     first.r = second.r = 200.0;
     open({first, second});
-    widgets::MessageBoxRecorder boxes;
+    fixtures::MessageBoxRecorder boxes;
     widgets::TDBGrid& grid = *m_form->DBGrid1;
     const auto background = [&] {
         const QImage image = grabGrid();

@@ -3,6 +3,7 @@
 // deletion of a section with its supports (the question, the filter, the
 // heading, refusals, Ctrl+Del, and a program killed in the middle of it).
 
+#include "tests/fixtures/MessageBoxes.h"
 #include "tests/register/ZeltFixture.h"
 
 #include "platform/data/DataSource.h"
@@ -57,54 +58,6 @@ int storedSupports(const fixtures::TempDatabase& db, int line) {
     return other.scalar(QStringLiteral("SELECT count(*) FROM records WHERE Line = ?"), {line})
         .toInt();
 }
-
-// What a real message box showed and how it was answered.
-struct SeenBox {
-    QString title;
-    QString text;
-    QMessageBox::Icon icon = QMessageBox::NoIcon;
-    QStringList captions; // left to right
-    QString focused;
-};
-
-// Answers real message boxes as they open: the first with `answer`, any
-// later one (an error box) with Esc. Records every box.
-class BoxDriver : public QObject {
-public:
-    explicit BoxDriver(std::function<void(QMessageBox*)> answer) : m_answer(std::move(answer)) {
-        connect(&m_timer, &QTimer::timeout, this, [this] { poll(); });
-        m_timer.start(5);
-    }
-    QList<SeenBox> seen;
-
-private:
-    void poll() {
-        auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
-        if (!box || box == m_last)
-            return;
-        m_last = box;
-        SeenBox s;
-        s.title = box->windowTitle();
-        s.text = box->text();
-        s.icon = box->icon();
-        QList<QPushButton*> buttons = box->findChildren<QPushButton*>();
-        std::sort(buttons.begin(), buttons.end(),
-                  [](QPushButton* a, QPushButton* b) { return a->x() < b->x(); });
-        for (QPushButton* b : buttons)
-            s.captions << b->text();
-        if (auto* f = qobject_cast<QPushButton*>(box->focusWidget()))
-            s.focused = f->text();
-        seen << s;
-        if (seen.size() == 1)
-            m_answer(box);
-        else
-            QTest::keyClick(box, Qt::Key_Escape);
-    }
-
-    std::function<void(QMessageBox*)> m_answer;
-    QTimer m_timer;
-    QPointer<QMessageBox> m_last;
-};
 
 // ---- a program of its own, for what must not happen in the test's process --
 
@@ -369,7 +322,7 @@ void TestSectionList::newRowStoredOrDropped() {
     QFETCH(QString, leave);
     QFETCH(bool, stored);
     QFETCH(QString, currentAfter);
-    widgets::MessageBoxRecorder boxes;
+    fixtures::MessageBoxRecorder boxes;
 
     if (open == QLatin1String("Down"))
         sections()->Last();
@@ -436,7 +389,7 @@ void TestSectionList::enterOnPendingSection() {
     QFETCH(QString, then);
     QFETCH(QStringList, stored);
     const TDataSetState pending = newRow ? TDataSetState::dsInsert : TDataSetState::dsEdit;
-    widgets::MessageBoxRecorder boxes;
+    fixtures::MessageBoxRecorder boxes;
     if (newRow)
         m_form->N11->trigger();
     type(typed);
@@ -471,7 +424,7 @@ void TestSectionList::enterOnPendingSection() {
 }
 
 void TestSectionList::enterInBrowseStateDoesNothing() {
-    widgets::MessageBoxRecorder boxes;
+    fixtures::MessageBoxRecorder boxes;
     key(Qt::Key_Return);
     QCOMPARE(sections()->State(), TDataSetState::dsBrowse);
     QCOMPARE(QApplication::focusWidget(), grid()); // no editor opened
@@ -537,7 +490,7 @@ void TestSectionList::escapeTwice() {
 }
 
 void TestSectionList::rightClickStoresPendingAndChoosesSection() {
-    widgets::MessageBoxRecorder boxes;
+    fixtures::MessageBoxRecorder boxes;
     boxes.setNextAnswer(mrOk);
     type(QStringLiteral("Новое"));
     QCOMPARE(sections()->State(), TDataSetState::dsEdit);
@@ -575,32 +528,27 @@ void TestSectionList::question() {
     QFETCH(QString, way);
     QFETCH(bool, deletes);
     QVERIFY(!widgets::MessageBoxHook::hasHandler());
-    auto button = [](QMessageBox* box, const QString& caption) -> QPushButton* {
-        for (QPushButton* b : box->findChildren<QPushButton*>())
-            if (b->text() == caption)
-                return b;
-        return nullptr;
-    };
-    BoxDriver driver([&](QMessageBox* box) {
-        if (way == QLatin1String("Esc"))
-            QTest::keyClick(box->focusWidget(), Qt::Key_Escape);
+    using fixtures::RealBoxDriver;
+    RealBoxDriver driver([&](QMessageBox& box, int index) {
+        if (index > 0 || way == QLatin1String("Esc"))
+            RealBoxDriver::Press(box, Qt::Key_Escape);
         else if (way == QLatin1String("Enter"))
-            QTest::keyClick(box->focusWidget(), Qt::Key_Return);
+            RealBoxDriver::Press(box, Qt::Key_Return);
         else if (way == QLatin1String("No"))
-            QTest::mouseClick(button(box, "&No"), Qt::LeftButton);
+            RealBoxDriver::Click(box, QStringLiteral("&No"));
         else if (way == QLatin1String("OK"))
-            QTest::mouseClick(button(box, "OK"), Qt::LeftButton);
+            RealBoxDriver::Click(box, QStringLiteral("OK"));
         else if (way == QLatin1String("close"))
-            box->close();
+            box.close();
         else {
-            QTest::keyClick(box->focusWidget(), Qt::Key_Tab);
-            QTest::keyClick(box->focusWidget(), Qt::Key_Return);
+            RealBoxDriver::Press(box, Qt::Key_Tab);
+            RealBoxDriver::Press(box, Qt::Key_Return);
         }
     });
     m_form->N15->trigger();
 
     QCOMPARE(driver.seen.size(), 1); // no error box: saying no is a silent abort
-    const SeenBox& box = driver.seen.first();
+    const fixtures::SeenBox& box = driver.seen.first();
     QCOMPARE(box.title, QStringLiteral("Warning"));
     QCOMPARE(box.icon, QMessageBox::Warning);
     QCOMPARE(box.text, QStringLiteral("Удалить все опоры на участке \nРужино - Лазо ?"));
@@ -631,7 +579,7 @@ void TestSectionList::deleteUnderOverLimitFilter() {
         seen << qMakePair(supports()->RecordCount(),
                           supports()->IsEmpty() ? -1.0 : m_form->Table1Kilometr->AsFloat());
     });
-    widgets::MessageBoxRecorder boxes;
+    fixtures::MessageBoxRecorder boxes;
     boxes.setNextAnswer(mrOk);
     m_form->N15->trigger();
     QCOMPARE(boxes.count(), 1);
@@ -661,7 +609,7 @@ void TestSectionList::deleteUnderOverLimitFilter() {
 }
 
 void TestSectionList::deleteLastThenOnlySection() {
-    widgets::MessageBoxRecorder boxes;
+    fixtures::MessageBoxRecorder boxes;
     auto deleteCurrent = [&] {
         boxes.setNextAnswer(mrOk);
         m_form->N15->trigger();
@@ -703,10 +651,11 @@ void TestSectionList::deletePendingSection() {
     type(QStringLiteral("Изменено"));
     QVERIFY(editor());
     // Through the grid's menu, the real question answered with OK.
-    BoxDriver driver([](QMessageBox* box) {
-        for (QPushButton* b : box->findChildren<QPushButton*>())
-            if (b->text() == QLatin1String("OK"))
-                QTest::mouseClick(b, Qt::LeftButton);
+    fixtures::RealBoxDriver driver([](QMessageBox& box, int index) {
+        if (index == 0)
+            fixtures::RealBoxDriver::Click(box, QStringLiteral("OK"));
+        else
+            fixtures::RealBoxDriver::Press(box, Qt::Key_Escape);
     });
     rightClickRow(0);
     clickMenuItem(m_form->N15);
@@ -756,7 +705,7 @@ void TestSectionList::ctrlDeleteRunsTheCommand() {
             type(QStringLiteral("Б"));
     }
     const QString text = editor.isEmpty() ? QString() : this->editor()->text();
-    widgets::MessageBoxRecorder boxes;
+    fixtures::MessageBoxRecorder boxes;
     boxes.setNextAnswer(answer);
     key(Qt::Key_Delete, Qt::ControlModifier);
     if (answer != mrOk && !editor.isEmpty()) {
@@ -783,7 +732,7 @@ void TestSectionList::ctrlDeleteRunsTheCommand() {
 
 void TestSectionList::emptySectionTable() {
     QCOMPARE(heading(), kPrefix);
-    widgets::MessageBoxRecorder boxes;
+    fixtures::MessageBoxRecorder boxes;
     boxes.setNextAnswer(mrOk);
     m_form->N15->trigger();
     QCOMPARE(boxes.count(), 2);

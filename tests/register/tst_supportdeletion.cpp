@@ -3,6 +3,7 @@
 // clear page that deletes every support of the current section, including
 // a clear refused midway and one killed midway.
 
+#include "tests/fixtures/MessageBoxes.h"
 #include "tests/register/KilledChild.h"
 #include "tests/register/ZeltFixture.h"
 
@@ -153,7 +154,7 @@ void TestSupportDeletion::deleteFromPopupMenu() {
     QTRY_VERIFY(menu->isVisible());
     QCOMPARE(menu->actions().last(), m_form->N2);
     QCOMPARE(m_form->N2->text(), QStringLiteral("Удалить опору"));
-    widgets::MessageBoxRecorder recorder;
+    fixtures::MessageBoxRecorder recorder;
     QTest::mouseClick(menu, Qt::LeftButton, {}, menu->actionGeometry(m_form->N2).center());
 
     QCOMPARE(recorder.count(), 0);     // no question of its own
@@ -170,7 +171,7 @@ void TestSupportDeletion::deleteFromPopupMenu() {
 
 void TestSupportDeletion::deleteOnEmptyView() {
     selectSection(*m_form, m_empty);
-    widgets::MessageBoxRecorder recorder;
+    fixtures::MessageBoxRecorder recorder;
     m_form->N2->trigger();
     QCOMPARE(recorder.count(), 1);
     QCOMPARE(recorder.last().text,
@@ -184,7 +185,7 @@ void TestSupportDeletion::deleteDropsPendingNewSupport() {
     m_form->Table1->Append();
     m_form->Table1Nomeropory->setAsInteger(9);
     m_form->Table1Kilometr->setAsFloat(0.5);
-    widgets::MessageBoxRecorder recorder;
+    fixtures::MessageBoxRecorder recorder;
     m_form->N2->trigger();
     QCOMPARE(recorder.count(), 0);
     QCOMPARE(m_form->Table1->State(), data::TDataSetState::dsBrowse);
@@ -210,40 +211,25 @@ void TestSupportDeletion::ctrlDelAsks() {
     QVERIFY(!widgets::MessageBoxHook::hasHandler());
     m_form->Table1->setRecNo(2);
 
-    QString title, text, focused;
-    QStringList buttons;
-    QTimer::singleShot(0, [&] {
-        auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
-        QVERIFY(box);
-        title = box->windowTitle();
-        text = box->text();
-        if (auto* b = qobject_cast<QPushButton*>(box->focusWidget()))
-            focused = b->text();
-        QList<QPushButton*> all = box->findChildren<QPushButton*>();
-        std::sort(all.begin(), all.end(),
-                  [](QPushButton* a, QPushButton* b) { return a->x() < b->x(); });
-        QPushButton* cancel = nullptr;
-        QPushButton* ok = nullptr;
-        for (QPushButton* b : all) {
-            buttons << b->text();
-            (b->text() == QLatin1String("OK") ? ok : cancel) = b;
-        }
-        if (answer == QLatin1String("Enter"))
-            QTest::keyClick(box->focusWidget(), Qt::Key_Return);
-        else if (answer == QLatin1String("Esc"))
-            QTest::keyClick(box->focusWidget(), Qt::Key_Escape);
+    using fixtures::RealBoxDriver;
+    RealBoxDriver driver([&](QMessageBox& box, int index) {
+        if (index > 0 || answer == QLatin1String("Esc"))
+            RealBoxDriver::Press(box, Qt::Key_Escape);
+        else if (answer == QLatin1String("Enter"))
+            RealBoxDriver::Press(box, Qt::Key_Return);
         else if (answer == QLatin1String("close"))
-            box->close();
+            box.close();
         else
-            QTest::mouseClick(answer == QLatin1String("OK") ? ok : cancel, Qt::LeftButton);
+            RealBoxDriver::Click(box, answer);
     });
     m_form->DBGrid1->setFocus();
     QTest::keyClick(m_form->DBGrid1, Qt::Key_Delete, Qt::ControlModifier);
 
-    QCOMPARE(title, QStringLiteral("Confirm"));
-    QCOMPARE(text, QStringLiteral("Delete record?"));
-    QCOMPARE(buttons, (QStringList{"OK", "Cancel"}));
-    QCOMPARE(focused, QStringLiteral("OK"));
+    QCOMPARE(driver.seen.size(), 1);
+    QCOMPARE(driver.seen[0].title, QStringLiteral("Confirm"));
+    QCOMPARE(driver.seen[0].text, QStringLiteral("Delete record?"));
+    QCOMPARE(driver.seen[0].captions, (QStringList{"OK", "Cancel"}));
+    QCOMPARE(driver.seen[0].focused, QStringLiteral("OK"));
     QCoreApplication::processEvents(); // back in the event loop: stored for good
     QCOMPARE(storedNumbers(*m_zelt, m_line),
              deleted ? (Numbers{1, 3, 4, 5}) : (Numbers{1, 2, 3, 4, 5}));
@@ -253,7 +239,7 @@ void TestSupportDeletion::ctrlDelAsks() {
 
 void TestSupportDeletion::ctrlDelOnEmptyView() {
     selectSection(*m_form, m_empty);
-    widgets::MessageBoxRecorder recorder;
+    fixtures::MessageBoxRecorder recorder;
     m_form->DBGrid1->setFocus();
     QTest::keyClick(m_form->DBGrid1, Qt::Key_Delete, Qt::ControlModifier);
     QCOMPARE(recorder.count(), 0);
@@ -289,7 +275,7 @@ void TestSupportDeletion::clear() {
     QCOMPARE(f.PageControl1->currentWidget(), f.TabSheet4);
     QVERIFY(!f.PageControl1->isTabVisible(0));
 
-    widgets::MessageBoxRecorder recorder;
+    fixtures::MessageBoxRecorder recorder;
     QTest::mouseClick(f.Button4, Qt::LeftButton);
 
     QCOMPARE(recorder.count(), 0);
@@ -331,7 +317,7 @@ void TestSupportDeletion::clearRefusedMidway() {
     m_form->N14->trigger(); // "Опоры с I>40 мА"
     QCOMPARE(m_form->Table1->RecordCount(), 2);
     m_form->N7->trigger();
-    widgets::MessageBoxRecorder recorder;
+    fixtures::MessageBoxRecorder recorder;
     QTest::mouseClick(m_form->Button4, Qt::LeftButton);
 
     // The first two in chainage order are gone for good; the rest remain.
@@ -365,7 +351,7 @@ namespace {
 // soon as the click has returned.
 int clearChild(const QString&) {
     rtl::InitFpu();
-    widgets::MessageBoxRecorder boxes; // the error box must not run an event loop
+    fixtures::MessageBoxRecorder boxes; // the error box must not run an event loop
     TForm1 form;
     form.show();
     form.N7->trigger();

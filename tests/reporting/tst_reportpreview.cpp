@@ -9,6 +9,7 @@
 #include "platform/rtl/Exceptions.h"
 #include "platform/widgets/Application.h"
 #include "platform/widgets/MessageDlg.h"
+#include "tests/fixtures/MessageBoxes.h"
 
 #include <QAction>
 #include <QApplication>
@@ -264,7 +265,7 @@ void TestReportPreview::errorWhilePrintingIsShownAndPreviewStaysUsable() {
     ListingReport r(&data);
     const QString file = m_dir.filePath("failed.pdf");
     r.report.Printer().setOutputFileName(file);
-    widgets::MessageBoxRecorder boxes;
+    fixtures::MessageBoxRecorder boxes;
     bool checked = false;
     whenPreviewComplete([&](TQRPreview* p) {
         data.onNext = [](int pos) {

@@ -2,6 +2,7 @@
 // leaving event handlers (silent for the abort), and the start-up failure box.
 
 #include "platform/widgets/Application.h"
+#include "tests/fixtures/MessageBoxes.h"
 
 #include <QAction>
 #include <QPushButton>
@@ -124,7 +125,7 @@ void TestApplication::exceptionLeavingHandler() {
         }
     };
     w.show();
-    MessageBoxRecorder recorder;
+    fixtures::MessageBoxRecorder recorder;
     QTest::keyClick(&w, Qt::Key_A);
     QTEST(recorder.count(), "boxes");
     if (recorder.count() == 1) {
@@ -143,7 +144,7 @@ void TestApplication::exceptionLeavingHandler() {
 }
 
 void TestApplication::guardedHandler() {
-    MessageBoxRecorder recorder;
+    fixtures::MessageBoxRecorder recorder;
     auto handler = Guarded([](int value) {
         if (value > 0)
             throw rtl::EConvertError("'x' is not a valid integer value");
@@ -181,7 +182,7 @@ void TestApplication::startupBox() {
     QFETCH(QString, message);
     int marker = 0;
     const rtl::EDBEngineError error(message, 10024);
-    MessageBoxRecorder recorder;
+    fixtures::MessageBoxRecorder recorder;
     ShowStartupError(error, &marker);
     QCOMPARE(recorder.count(), 1);
     const MessageBoxRequest& r = recorder.last();

@@ -10,6 +10,7 @@
 #include "platform/rtl/Regional.h"
 #include "platform/widgets/MessageDlg.h"
 #include "platform/widgets/TDBEdit.h"
+#include "tests/fixtures/MessageBoxes.h"
 
 #include <QClipboard>
 #include <QDialog>
@@ -63,30 +64,6 @@ public:
     std::vector<TDBEdit*> edits;
     QPushButton* button;
     int clicks = 0;
-};
-
-// Answers the real message boxes as they open with a mouse click on their
-// first button, keeping their texts and counting the clicks: the box then
-// runs its own event loop, as it does for the user.
-class RealBoxAnswerer {
-public:
-    RealBoxAnswerer() {
-        QObject::connect(&m_timer, &QTimer::timeout, [this] {
-            if (auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget())) {
-                if (!box->property("answered").toBool())
-                    texts << box->text();
-                box->setProperty("answered", true);
-                ++clicks;
-                QTest::mouseClick(box->buttons().front(), Qt::LeftButton);
-            }
-        });
-        m_timer.start(5);
-    }
-    QStringList texts;
-    int clicks = 0;
-
-private:
-    QTimer m_timer;
 };
 
 const std::vector<Row> kTwo = {{1.0, 1, 10.0, 200.0}, {1.25, 2, 20.0, 1234.5}};
@@ -213,7 +190,7 @@ void TestDBEdit::refusesCharactersWithBeep() {
     tables.t->Table1->Insert();
     TDBEdit* edit = dialog.edit(field.toLatin1().constData());
     edit->setFocus();
-    BeepCounter beeps;
+    fixtures::BeepCounter beeps;
     testing::TypeIntoFocus(typed);
     QTEST(edit->text(), "shown");
     QTEST(beeps.count(), "beeps");
@@ -235,7 +212,7 @@ void TestDBEdit::regionalDecimalSeparator() {
     TDBEdit* km = dialog.edit("Kilometr");
     km->setFocus();
     km->selectAll();
-    BeepCounter beeps;
+    fixtures::BeepCounter beeps;
     testing::TypeIntoFocus("2.75");
     QCOMPARE(beeps.count(), 1);
     QCOMPARE(km->text(), QString("275"));
@@ -253,7 +230,7 @@ void TestDBEdit::deleteKeyWithItsText() {
     Tables tables(kTwo);
     EditDialog dialog(tables.t->DataSource1);
     QVERIFY(dialog.showActive());
-    BeepCounter beeps;
+    fixtures::BeepCounter beeps;
     for (const char* field : {"Nomeropory", "Kilometr", "Tipopory"}) {
         TDBEdit* edit = dialog.edit(field);
         edit->setFocus();
@@ -369,7 +346,7 @@ void TestDBEdit::refusedTextKeepsFocus() {
     r->setCursorPosition(r->text().size());
     QTest::keyClick(r, Qt::Key_Backspace);
     testing::TypeIntoFocus("6"); // "1 234.6": the format's blank left in place
-    MessageBoxRecorder boxes;
+    fixtures::MessageBoxRecorder boxes;
     if (how == "click")
         QTest::mouseClick(dialog.button, Qt::LeftButton);
     else
@@ -414,11 +391,13 @@ void TestDBEdit::refusedTextKeepsFocusRealBox() {
     QTest::keyClick(r, Qt::Key_Backspace);
     testing::TypeIntoFocus("6");
     QVERIFY(!MessageBoxHook::hasHandler());
-    RealBoxAnswerer boxes;
+    // The box is answered with a click on its button, in its own event loop.
+    fixtures::RealBoxDriver boxes(
+        [](QMessageBox& box, int) { QTest::mouseClick(box.buttons().front(), Qt::LeftButton); });
     QTest::mouseClick(dialog.button, Qt::LeftButton);
-    QCOMPARE(boxes.texts,
-             QStringList{"'1 234.6' is not a valid floating point value for field 'R_opory'"});
-    QCOMPARE(boxes.clicks, 1); // the click into the box is its answer
+    QCOMPARE(boxes.seen.size(), 1); // the click into the box is its answer
+    QCOMPARE(boxes.seen[0].text,
+             QStringLiteral("'1 234.6' is not a valid floating point value for field 'R_opory'"));
     // The edit keeps the window's focus (the offscreen platform does not
     // give the window back its activation when the box closes).
     QCOMPARE(dialog.focusWidget(), r);
@@ -432,7 +411,7 @@ void TestDBEdit::refusedTextKeepsFocusRealBox() {
     testing::TypeIntoFocus("1234.6");
     QTest::mouseClick(dialog.button, Qt::LeftButton);
     QCOMPARE(dialog.clicks, 1);
-    QCOMPARE(boxes.texts.size(), 1);
+    QCOMPARE(boxes.seen.size(), 1);
     QCOMPARE(tables.t->Table1R_opory->AsFloat(), 1234.6);
     t1->Cancel();
 }
@@ -490,7 +469,7 @@ void TestDBEdit::keyPressHook() {
         };
     }
     dialog.edits.front()->setFocus();
-    BeepCounter beeps;
+    fixtures::BeepCounter beeps;
     for (int i = 0; i < 6; ++i)
         testing::KeyIntoFocus(Qt::Key_Return);
     QCOMPARE(QApplication::focusWidget(), dialog.button);

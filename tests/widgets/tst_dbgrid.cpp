@@ -7,6 +7,7 @@
 
 #include "platform/rtl/Exceptions.h"
 #include "platform/widgets/MessageDlg.h"
+#include "tests/fixtures/MessageBoxes.h"
 
 #include <QAccessible>
 #include <QAccessibleTableInterface>
@@ -380,7 +381,7 @@ void TestDBGrid::ctrlDeleteAsksFirst() {
     QVERIFY(w.showActive());
     grid.setFocus();
     tables.t->Table1->setRecNo(2);
-    MessageBoxRecorder boxes;
+    fixtures::MessageBoxRecorder boxes;
     boxes.setNextAnswer(answer);
     QTest::keyClick(&grid, Qt::Key_Delete, Qt::ControlModifier);
     QCOMPARE(boxes.count(), 1);
@@ -431,7 +432,7 @@ void TestDBGrid::enterAndDoubleClickRunHooks() {
     QCOMPARE(numberOnDoubleClick, 3);
 
     // An error in a handler is shown, and the grid goes on.
-    MessageBoxRecorder boxes;
+    fixtures::MessageBoxRecorder boxes;
     grid.OnDblClick = [] {
         throw rtl::EDatabaseError("Table1: Cannot modify a read-only dataset");
     };

@@ -3,6 +3,7 @@
 
 #include "platform/widgets/Application.h"
 #include "platform/widgets/MessageDlg.h"
+#include "tests/fixtures/MessageBoxes.h"
 
 #include <QLabel>
 #include <QMessageBox>
@@ -63,7 +64,7 @@ void TestMessageDlg::request_data() {
 void TestMessageDlg::request() {
     QFETCH(TMsgDlgType, type);
     QFETCH(TMsgDlgButtons, buttons);
-    MessageBoxRecorder recorder;
+    fixtures::MessageBoxRecorder recorder;
     const int result = MessageDlg(QStringLiteral("Текст\rвторая строка"), type, buttons, 0);
     QCOMPARE(recorder.count(), 1);
     const MessageBoxRequest& r = recorder.last();
@@ -78,7 +79,7 @@ void TestMessageDlg::request() {
 }
 
 void TestMessageDlg::recorderAnswersInOrder() {
-    MessageBoxRecorder recorder;
+    fixtures::MessageBoxRecorder recorder;
     recorder.setNextAnswer(mrOk);
     recorder.setNextAnswer(mrCancel);
     QCOMPARE(MessageDlg("a", TMsgDlgType::mtWarning, mbNo | mbOK), int(mrOk));
@@ -117,49 +118,32 @@ void TestMessageDlg::realBoxKeys() {
     QFETCH(QString, focusedCaption);
     QVERIFY(!MessageBoxHook::hasHandler());
 
-    QString seenFocus;
-    QStringList seenCaptions;
-    QTimer::singleShot(0, [&] {
-        auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
-        QVERIFY(box);
-        if (auto* focused = qobject_cast<QPushButton*>(box->focusWidget()))
-            seenFocus = focused->text();
-        const QList<QPushButton*> all = box->findChildren<QPushButton*>();
-        // Left to right as laid out.
-        QList<QPushButton*> sorted = all;
-        std::sort(sorted.begin(), sorted.end(),
-                  [](QPushButton* a, QPushButton* b) { return a->x() < b->x(); });
-        for (QPushButton* b : sorted)
-            seenCaptions << b->text();
+    fixtures::RealBoxDriver driver([&](QMessageBox& box, int) {
         for (int key : keys)
-            QTest::keyClick(box->focusWidget() ? box->focusWidget() : static_cast<QWidget*>(box),
-                            Qt::Key(key));
+            fixtures::RealBoxDriver::Press(box, Qt::Key(key));
     });
     const int result = MessageDlg(QStringLiteral("Question?"), type, buttons);
     QTEST(result, "expected");
-    QCOMPARE(seenFocus, focusedCaption);
-    QCOMPARE(seenCaptions, MessageDlgRequest("x", type, buttons).captions());
+    QCOMPARE(driver.seen.size(), 1);
+    QCOMPARE(driver.seen[0].focused, focusedCaption);
+    QCOMPARE(driver.seen[0].captions, MessageDlgRequest("x", type, buttons).captions());
 }
 
 void TestMessageDlg::realBoxShowsPlainTextOnLines() {
-    QString shown;
     Qt::TextFormat format = Qt::AutoText;
-    QTimer::singleShot(0, [&] {
-        auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
-        QVERIFY(box);
-        shown = box->text();
-        format = box->textFormat();
-        box->accept();
-        QTest::keyClick(box, Qt::Key_Escape);
+    fixtures::RealBoxDriver driver([&](QMessageBox& box, int) {
+        format = box.textFormat();
+        fixtures::RealBoxDriver::Press(box, Qt::Key_Escape);
     });
     MessageDlg(QStringLiteral("Удалить все опоры на участке \r<b>name</b> ?"),
                TMsgDlgType::mtWarning, mbNo | mbOK);
-    QCOMPARE(shown, QStringLiteral("Удалить все опоры на участке \n<b>name</b> ?"));
+    QCOMPARE(driver.seen.size(), 1);
+    QCOMPARE(driver.seen[0].text, QStringLiteral("Удалить все опоры на участке \n<b>name</b> ?"));
     QCOMPARE(format, Qt::PlainText);
 }
 
 void TestMessageDlg::beepIsHookable() {
-    BeepCounter beeps;
+    fixtures::BeepCounter beeps;
     Beep();
     Beep();
     QCOMPARE(beeps.count(), 2);
