@@ -319,12 +319,11 @@ void TestCalculation::keepsTheFilterWhenAStoreIsRefused()
     // Another program holds the table's write lock.
     fixtures::OtherProgram other(s.db.tablePath(QStringLiteral("base_zelt.db")));
     QVERIFY2(other.exec(QStringLiteral("BEGIN IMMEDIATE")) >= 0, qPrintable(other.lastError()));
-    const int savedTimeout = deskdb::Table::busyTimeout();
-    deskdb::Table::setBusyTimeout(20);
-
     fixtures::MessageBoxRecorder boxes;
-    widgets::Guarded([&] { s.calculate(); })();
-    deskdb::Table::setBusyTimeout(savedTimeout);
+    {
+        fixtures::ShortBusyWait wait;
+        widgets::Guarded([&] { s.calculate(); })();
+    }
 
     QCOMPARE(boxes.count(), 1);
     QVERIFY2(boxes.last().text.contains(QStringLiteral("busy")), qPrintable(boxes.last().text));

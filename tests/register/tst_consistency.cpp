@@ -26,19 +26,6 @@ namespace {
 const QString kSections = QStringLiteral("line.db");
 const QString kSupports = QStringLiteral("base_zelt.db");
 
-// Sets the busy wait for the test's scope: a table held by another program
-// is refused after 20 ms instead of 5 s.
-class ShortBusyWait {
-public:
-    ShortBusyWait() : m_saved(deskdb::Table::busyTimeout()) { deskdb::Table::setBusyTimeout(20); }
-    ~ShortBusyWait() { deskdb::Table::setBusyTimeout(m_saved); }
-    ShortBusyWait(const ShortBusyWait&) = delete;
-    ShortBusyWait& operator=(const ShortBusyWait&) = delete;
-
-private:
-    int m_saved;
-};
-
 } // namespace
 
 class TestConsistency : public QObject {
@@ -400,7 +387,7 @@ void TestConsistency::busyTableThenMove() {
     {
         fixtures::OtherProgram other(m_zelt->tablePath(kSupports));
         QVERIFY2(other.exec(QStringLiteral("BEGIN IMMEDIATE")) >= 0, qPrintable(other.lastError()));
-        ShortBusyWait wait;
+        fixtures::ShortBusyWait wait;
         if (command == QLatin1String("fill"))
             fill(QStringLiteral("3"));
         else
