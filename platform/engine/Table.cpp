@@ -659,6 +659,24 @@ qint64 Table::dataVersion() {
     return sqlite3_column_int64(st, 0);
 }
 
+int Table::runWrite(sqlite3_stmt* st, Version* current) {
+    int rc;
+    {
+        ResetGuard guard{st};
+        rc = sqlite3_step(st);
+    }
+    if (rc != SQLITE_DONE)
+        fail(rc, QStringLiteral("write to"));
+    const int changed = sqlite3_changes(m_handle);
+    if (changed > 0) {
+        ++m_ownChanges;
+        if (current)
+            current->own = m_ownChanges;
+    }
+    afterWrite();
+    return changed;
+}
+
 void Table::afterWrite() {
     if (!QCoreApplication::instance()) {
         flush();
@@ -780,22 +798,13 @@ qint64 Table::insert(const std::vector<int>& columns, std::vector<QVariant>& val
             .arg(storage::kRecords, names.join(QStringLiteral(", ")),
                  marks.join(QStringLiteral(", ")));
     });
-    {
-        ResetGuard guard{st};
-        for (int b = 0; b < int(used.size()); ++b)
-            bind(st, b + 1, columns[size_t(used[size_t(b)])], values[size_t(used[size_t(b)])]);
-        const int rc = sqlite3_step(st);
-        if (rc != SQLITE_DONE)
-            fail(rc, QStringLiteral("write to"));
-    }
-    ++m_ownChanges;
-    if (current)
-        readAt->own = m_ownChanges;
+    for (int b = 0; b < int(used.size()); ++b)
+        bind(st, b + 1, columns[size_t(used[size_t(b)])], values[size_t(used[size_t(b)])]);
+    runWrite(st, current ? readAt : nullptr);
     const qint64 rowid = sqlite3_last_insert_rowid(m_handle);
     for (size_t i = 0; i < columns.size(); ++i)
         if (m_def.fields[columns[i]].kind == FieldKind::AutoInc)
             values[i] = QVariant(static_cast<int>(rowid));
-    afterWrite();
     return rowid;
 }
 
@@ -839,30 +848,16 @@ void Table::update(qint64 rowid, const std::vector<int>& columns,
             .arg(storage::kRecords, assignments.join(QStringLiteral(", ")),
                  checks.join(QStringLiteral(" AND ")));
     });
-    int changed;
-    {
-        ResetGuard guard{st};
-        int b = 1;
-        for (int k = 0; k < setCount; ++k)
-            bind(st, b++, columns[size_t(set[size_t(k)])], after[size_t(set[size_t(k)])]);
-        sqlite3_bind_int64(st, b++, rowid);
-        if (compare)
-            for (int k = 0; k < order.size; ++k) {
-                const size_t i = size_t(order.at[size_t(k)]);
-                bind(st, b++, columns[i], before[i]);
-            }
-        const int rc = sqlite3_step(st);
-        if (rc != SQLITE_DONE)
-            fail(rc, QStringLiteral("write to"));
-        changed = sqlite3_changes(m_handle);
-    }
-    if (changed > 0) {
-        ++m_ownChanges;
-        if (current)
-            readAt->own = m_ownChanges;
-    }
-    afterWrite();
-    if (changed == 0) {
+    int b = 1;
+    for (int k = 0; k < setCount; ++k)
+        bind(st, b++, columns[size_t(set[size_t(k)])], after[size_t(set[size_t(k)])]);
+    sqlite3_bind_int64(st, b++, rowid);
+    if (compare)
+        for (int k = 0; k < order.size; ++k) {
+            const size_t i = size_t(order.at[size_t(k)]);
+            bind(st, b++, columns[i], before[i]);
+        }
+    if (runWrite(st, current ? readAt : nullptr) == 0) {
         if (rowExists(rowid))
             EngineError(ErrRecordChanged,
                         QStringLiteral(
@@ -892,25 +887,12 @@ void Table::remove(qint64 rowid, const std::vector<int>& columns,
             sql += QStringLiteral(" AND ") + checks.join(QStringLiteral(" AND "));
         return sql;
     });
-    int changed;
-    {
-        ResetGuard guard{st};
-        sqlite3_bind_int64(st, 1, rowid);
-        for (int k = 0; k < order.size; ++k) {
-            const size_t i = size_t(order.at[size_t(k)]);
-            bind(st, k + 2, columns[i], before[i]);
-        }
-        const int rc = sqlite3_step(st);
-        if (rc != SQLITE_DONE)
-            fail(rc, QStringLiteral("write to"));
-        changed = sqlite3_changes(m_handle);
+    sqlite3_bind_int64(st, 1, rowid);
+    for (int k = 0; k < order.size; ++k) {
+        const size_t i = size_t(order.at[size_t(k)]);
+        bind(st, k + 2, columns[i], before[i]);
     }
-    if (changed > 0) {
-        ++m_ownChanges;
-        if (current)
-            readAt->own = m_ownChanges;
-    }
-    afterWrite();
+    const int changed = runWrite(st, current ? readAt : nullptr);
     // A record another program deleted is gone as asked; one it changed is kept.
     if (changed == 0 && rowExists(rowid))
         EngineError(ErrRecordChanged,

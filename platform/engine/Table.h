@@ -180,6 +180,11 @@ private:
     void setJournalPragmas();
     [[noreturn]] void notATable(const QString& why) const;
     void beginWrite();
+    // Runs a write statement whose values are bound: refuses what SQLite
+    // refuses, counts the change as this connection's (moving `current`, the
+    // caller's version, past it) and queues the commit. Returns the rows
+    // changed.
+    int runWrite(sqlite3_stmt* st, Version* current);
     void afterWrite();
     // Refuses a value the field cannot take (a required field left null, a
     // number out of range, a text too long).

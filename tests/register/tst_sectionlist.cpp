@@ -528,23 +528,7 @@ void TestSectionList::question() {
     QFETCH(QString, way);
     QFETCH(bool, deletes);
     QVERIFY(!widgets::MessageBoxHook::hasHandler());
-    using fixtures::RealBoxDriver;
-    RealBoxDriver driver([&](QMessageBox& box, int index) {
-        if (index > 0 || way == QLatin1String("Esc"))
-            RealBoxDriver::Press(box, Qt::Key_Escape);
-        else if (way == QLatin1String("Enter"))
-            RealBoxDriver::Press(box, Qt::Key_Return);
-        else if (way == QLatin1String("No"))
-            RealBoxDriver::Click(box, QStringLiteral("&No"));
-        else if (way == QLatin1String("OK"))
-            RealBoxDriver::Click(box, QStringLiteral("OK"));
-        else if (way == QLatin1String("close"))
-            box.close();
-        else {
-            RealBoxDriver::Press(box, Qt::Key_Tab);
-            RealBoxDriver::Press(box, Qt::Key_Return);
-        }
-    });
+    fixtures::RealBoxDriver driver(fixtures::RealBoxDriver::FirstAnsweredBy(way));
     m_form->N15->trigger();
 
     QCOMPARE(driver.seen.size(), 1); // no error box: saying no is a silent abort

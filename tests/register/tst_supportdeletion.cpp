@@ -211,17 +211,7 @@ void TestSupportDeletion::ctrlDelAsks() {
     QVERIFY(!widgets::MessageBoxHook::hasHandler());
     m_form->Table1->setRecNo(2);
 
-    using fixtures::RealBoxDriver;
-    RealBoxDriver driver([&](QMessageBox& box, int index) {
-        if (index > 0 || answer == QLatin1String("Esc"))
-            RealBoxDriver::Press(box, Qt::Key_Escape);
-        else if (answer == QLatin1String("Enter"))
-            RealBoxDriver::Press(box, Qt::Key_Return);
-        else if (answer == QLatin1String("close"))
-            box.close();
-        else
-            RealBoxDriver::Click(box, answer);
-    });
+    fixtures::RealBoxDriver driver(fixtures::RealBoxDriver::FirstAnsweredBy(answer));
     m_form->DBGrid1->setFocus();
     QTest::keyClick(m_form->DBGrid1, Qt::Key_Delete, Qt::ControlModifier);
 
