@@ -2,8 +2,8 @@
 
 #include "dialog/Form2.h"
 #include "platform/data/DataSource.h"
-#include "platform/engine/Table.h"
 #include "platform/data/Table.h"
+#include "platform/engine/Table.h"
 #include "platform/rtl/Exceptions.h"
 #include "platform/rtl/FloatMath.h"
 #include "platform/widgets/Application.h"
@@ -56,9 +56,8 @@ void CreateOtherForms(ProgramForms& forms) {
 }
 
 void ReportCommitErrors() {
-    deskdb::Table::setCommitErrorHandler([](const QString& text) {
-        widgets::ShowException(rtl::EDBEngineError(text));
-    });
+    deskdb::Table::setCommitErrorHandler(
+        [](const QString& text) { widgets::ShowException(rtl::EDBEngineError(text)); });
 }
 
 int ProgramMain(int argc, char** argv) {

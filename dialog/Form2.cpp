@@ -143,4 +143,3 @@ void TForm2::keyPressEvent(QKeyEvent* event) {
         QDialog::keyPressEvent(event);
     }
 }
-

@@ -13,8 +13,7 @@ namespace reg {
 
 using rtl::Extended;
 
-double RoundToDecimals(std::uint8_t n, double x)
-{
+double RoundToDecimals(std::uint8_t n, double x) {
     std::int32_t m = 1;
     for (std::uint8_t i = 0; i < n; ++i)
         m *= 10;
@@ -28,13 +27,14 @@ namespace {
 // The constant 1000 of the current formula is a single-precision value.
 constexpr float kThousand = 1000.0f;
 
-bool isMeasured(const SupportFields& f) { return !f.uIzmer->Text().isEmpty(); }
+bool isMeasured(const SupportFields& f) {
+    return !f.uIzmer->Text().isEmpty();
+}
 
 // Moves to the record whose key is `key`, if the view holds it; otherwise
 // stays on the first record. The view is walked by position: the controls
 // are suspended, so nothing repaints meanwhile.
-void moveToKey(data::TDataSet& table, data::TField* keyField, const QVariant& key)
-{
+void moveToKey(data::TDataSet& table, data::TField* keyField, const QVariant& key) {
     table.First();
     if (!key.isValid())
         return;
@@ -49,8 +49,7 @@ void moveToKey(data::TDataSet& table, data::TField* keyField, const QVariant& ke
 
 // Writes U_ras and I_opory of the current support, stores it and steps on.
 void writeSupport(data::TDataSet& table, const SupportFields& f, float startKm, float startU,
-                  float gradient)
-{
+                  float gradient) {
     table.Edit();
     try {
         const Extended diff = rtl::Sub(static_cast<Extended>(f.kilometr->AsFloat()), startKm);
@@ -58,7 +57,8 @@ void writeSupport(data::TDataSet& table, const SupportFields& f, float startKm, 
         f.uRas->setAsFloat(RoundToDecimals(1, rtl::ToDouble(t)));
 
         const double uRas = f.uRas->AsFloat();
-        Extended q = rtl::Div(static_cast<Extended>(uRas), static_cast<Extended>(f.rOpory->AsFloat()));
+        Extended q =
+            rtl::Div(static_cast<Extended>(uRas), static_cast<Extended>(f.rOpory->AsFloat()));
         q = rtl::Mul(q, kThousand);
         q = rtl::Mul(q, kThousand);
         const std::int64_t microAmps = rtl::Round(q);
@@ -82,8 +82,7 @@ void writeSupport(data::TDataSet& table, const SupportFields& f, float startKm, 
 }
 
 // The walk over the view as it stands (no filter expression in force).
-void walk(data::TDataSet& table, const SupportFields& f)
-{
+void walk(data::TDataSet& table, const SupportFields& f) {
     const int savedPosition = table.RecNo();
 
     table.First();
@@ -130,8 +129,7 @@ void walk(data::TDataSet& table, const SupportFields& f)
 
 } // namespace
 
-void CalculateSection(data::TDataSet& table, const SupportFields& f)
-{
+void CalculateSection(data::TDataSet& table, const SupportFields& f) {
     SuspendedViews suspended(table);
 
     const bool filterInForce = table.Filtered() && !table.Filter().isEmpty();

@@ -1,17 +1,17 @@
 #include "register/Form1.h"
 
+#include "dialog/Form2.h"
 #include "platform/data/DataSource.h"
 #include "platform/data/Field.h"
 #include "platform/data/Table.h"
 #include "platform/widgets/Application.h"
 #include "platform/widgets/Fonts.h"
 #include "platform/widgets/TDBGrid.h"
-#include "dialog/Form2.h"
 #include "register/Calculation.h"
-#include "register/SectionList.h"
 #include "register/Fill.h"
 #include "register/Filters.h"
 #include "register/GridPainting.h"
+#include "register/SectionList.h"
 #include "register/SectionPages.h"
 #include "register/SupportCommands.h"
 #include "register/SupportDeletion.h"
@@ -284,7 +284,6 @@ void TForm1::bindGridPaintingEvents() {
     };
 }
 
-
 bool TForm1::eventFilter(QObject* watched, QEvent* event) {
     // The heading's rule spans the header band's whole width.
     if (watched == Panel3 && event->type() == QEvent::Resize)
@@ -332,7 +331,9 @@ void TForm1::N4Click() {
     close();
 }
 
-void TForm1::N10Click() { RunPrintCommand(*QRListForm, *Table2Line); }
+void TForm1::N10Click() {
+    RunPrintCommand(*QRListForm, *Table2Line);
+}
 void TForm1::N6Click() {
     reg::ShowPageAlone(*PageControl1, TabSheet1);
 }
@@ -350,20 +351,34 @@ void TForm1::N13Click() {
     Panel2->show();
     N13->setVisible(false);
 }
-void TForm1::N1Click() { reg::AddSupport(*Form2, *Table1); }
-void TForm1::N12Click() { reg::EditSupport(*Form2, *Table1); }
+void TForm1::N1Click() {
+    reg::AddSupport(*Form2, *Table1);
+}
+void TForm1::N12Click() {
+    reg::EditSupport(*Form2, *Table1);
+}
 void TForm1::N2Click() {
     reg::DeleteCurrentSupport(*Table1);
 }
-void TForm1::N11Click() { reg::AddSection(*Table2); }
-void TForm1::N15Click() { reg::DeleteSection(*Table2, *Table2Line, *Table1); }
+void TForm1::N11Click() {
+    reg::AddSection(*Table2);
+}
+void TForm1::N15Click() {
+    reg::DeleteSection(*Table2, *Table2Line, *Table1);
+}
 void TForm1::DBGrid1DrawColumnCell(QPainter& canvas, const QRect& rect, int,
                                    const widgets::TColumn& column, bool selected) {
     reg::PaintSupportCell(canvas, rect, column, selected, *Table1, *Table1I_opory);
 }
-void TForm1::DBGrid1DblClick() { N12->trigger(); }
-void TForm1::DBGrid1KeyPress(QChar& key) { reg::SupportGridKeyPress(key, *N12); }
-void TForm1::DBGrid2KeyPress(QChar& key) { reg::SectionGridKeyPress(key, *Table2); }
+void TForm1::DBGrid1DblClick() {
+    N12->trigger();
+}
+void TForm1::DBGrid1KeyPress(QChar& key) {
+    reg::SupportGridKeyPress(key, *N12);
+}
+void TForm1::DBGrid2KeyPress(QChar& key) {
+    reg::SectionGridKeyPress(key, *Table2);
+}
 void TForm1::Edit2Change() {
     Button1->setEnabled(reg::FillButtonEnabled(Edit2->text()));
 }

@@ -199,7 +199,6 @@ void TQRListForm::createComponents() {
 
 void TQRListForm::QRDBText1Print(TQRCustomLabel* sender, QString& value) {
     Q_UNUSED(value);
-    const double current =
-        DataSet() ? m_source->Field(QStringLiteral("I_opory"))->AsFloat() : 0.0;
+    const double current = DataSet() ? m_source->Field(QStringLiteral("I_opory"))->AsFloat() : 0.0;
     sender->setFontStyle(IsOverLeakageLimit(current) ? TFontStyles(fsBold) : TFontStyles());
 }

@@ -7,4 +7,6 @@
 
 inline constexpr double LeakageLimit = 40.0; // mA
 
-inline bool IsOverLeakageLimit(double iOpory) { return iOpory > LeakageLimit; }
+inline bool IsOverLeakageLimit(double iOpory) {
+    return iOpory > LeakageLimit;
+}

@@ -48,7 +48,6 @@
 #include <QStandardPaths>
 #include <QTableView>
 
-
 #include <algorithm>
 #include <cstdio>
 #include <functional>

@@ -9,8 +9,8 @@
 
 #include "platform/data/Table.h"
 #include "platform/widgets/TDBGrid.h"
-#include "tests/fixtures/SupportTables.h"
 #include "tests/fixtures/SectionFill.h"
+#include "tests/fixtures/SupportTables.h"
 #include "tests/fixtures/TempDatabase.h"
 
 #include <QApplication>

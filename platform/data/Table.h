@@ -112,12 +112,12 @@ private:
     QString m_masterFields;
 
     std::shared_ptr<deskdb::Table> m_table;
-    std::vector<int> m_columns;      // table column of each field object
-    std::vector<int> m_orderFields;  // field-object indexes giving the order
-    std::vector<bool> m_orderNoCase; // per order field: compare text without case
-    std::vector<int> m_rangeFields;  // field-object indexes carrying the master range
-    QVariantList m_range;            // master values of the current range
-    bool m_rangeActive = false;      // a master source is linked and open
+    std::vector<int> m_columns;           // table column of each field object
+    std::vector<int> m_orderFields;       // field-object indexes giving the order
+    std::vector<bool> m_orderNoCase;      // per order field: compare text without case
+    std::vector<int> m_rangeFields;       // field-object indexes carrying the master range
+    QVariantList m_range;                 // master values of the current range
+    bool m_rangeActive = false;           // a master source is linked and open
     deskdb::TableVersion m_loadedVersion; // where the table stood when the view was read
     // The master values last found stored, and the write transaction of this
     // table that has held its lock since: while it lasts they stay stored.

@@ -228,8 +228,7 @@ void Table::startIntegrityCheck() {
     // and whoever needs the table sound waits for it.
     QString uri = m_db.databaseName();
     uri.replace(QStringLiteral("mode=rw"), QStringLiteral("mode=ro"));
-    m_integrity = std::async(std::launch::async,
-                             [uri = uri.toUtf8()] { return FileIsSound(uri); });
+    m_integrity = std::async(std::launch::async, [uri = uri.toUtf8()] { return FileIsSound(uri); });
 }
 
 void Table::awaitIntegrity() {

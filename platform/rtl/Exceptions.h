@@ -9,7 +9,8 @@ namespace rtl {
 
 class Exception : public std::exception {
 public:
-    explicit Exception(QString message) : m_message(std::move(message)), m_utf8(m_message.toUtf8()) {}
+    explicit Exception(QString message)
+        : m_message(std::move(message)), m_utf8(m_message.toUtf8()) {}
     const QString& message() const noexcept { return m_message; }
     const char* what() const noexcept override { return m_utf8.constData(); }
     virtual const char* className() const noexcept { return "Exception"; }
@@ -43,7 +44,8 @@ RTL_EXCEPTION_CLASS(EOverflow, EMathError)
 // Errors reported by the database engine itself; code is the engine's error number.
 class EDBEngineError : public EDatabaseError {
 public:
-    EDBEngineError(QString message, int code = 0) : EDatabaseError(std::move(message)), m_code(code) {}
+    EDBEngineError(QString message, int code = 0)
+        : EDatabaseError(std::move(message)), m_code(code) {}
     int errorCode() const noexcept { return m_code; }
     const char* className() const noexcept override { return "EDBEngineError"; }
 
@@ -54,6 +56,8 @@ private:
 #undef RTL_EXCEPTION_CLASS
 
 // Throws the silent abort.
-[[noreturn]] inline void Abort() { throw EAbort(); }
+[[noreturn]] inline void Abort() {
+    throw EAbort();
+}
 
 } // namespace rtl

@@ -19,32 +19,27 @@ constexpr std::uint16_t kControlWord = 0x037F;
 // flush-to-zero, no denormals-are-zero, flags clear.
 constexpr unsigned kMxcsr = 0x1F80;
 
-void setControlWord(std::uint16_t word)
-{
+void setControlWord(std::uint16_t word) {
     asm volatile("fldcw %0" : : "m"(word));
 }
 
-[[noreturn]] void invalidOp()
-{
+[[noreturn]] void invalidOp() {
     ResetFpu();
     throw EInvalidOp(QStringLiteral("Invalid floating point operation"));
 }
 
-[[noreturn]] void zeroDivide()
-{
+[[noreturn]] void zeroDivide() {
     ResetFpu();
     throw EZeroDivide(QStringLiteral("Floating point division by zero"));
 }
 
-[[noreturn]] void overflow()
-{
+[[noreturn]] void overflow() {
     ResetFpu();
     throw EOverflow(QStringLiteral("Floating point overflow"));
 }
 
 // Checks the result of an operation on finite or infinite operands.
-Extended checked(Extended result, Extended a, Extended b)
-{
+Extended checked(Extended result, Extended a, Extended b) {
     if (std::isnan(result))
         invalidOp();
     if (std::isinf(result) && std::isfinite(a) && std::isfinite(b))
@@ -52,35 +47,30 @@ Extended checked(Extended result, Extended a, Extended b)
     return result;
 }
 
-void checkOperands(Extended a, Extended b)
-{
+void checkOperands(Extended a, Extended b) {
     if (std::isnan(a) || std::isnan(b))
         invalidOp();
 }
 
 } // namespace
 
-void InitFpu()
-{
+void InitFpu() {
     asm volatile("fnclex");
     setControlWord(kControlWord);
     _mm_setcsr(kMxcsr);
 }
 
-void ResetFpu()
-{
+void ResetFpu() {
     InitFpu();
 }
 
-std::uint16_t FpuControlWord()
-{
+std::uint16_t FpuControlWord() {
     std::uint16_t word = 0;
     asm volatile("fnstcw %0" : "=m"(word));
     return word;
 }
 
-float ToSingle(Extended value)
-{
+float ToSingle(Extended value) {
     if (std::isnan(value))
         invalidOp();
     const float result = static_cast<float>(value);
@@ -89,8 +79,7 @@ float ToSingle(Extended value)
     return result;
 }
 
-double ToDouble(Extended value)
-{
+double ToDouble(Extended value) {
     if (std::isnan(value))
         invalidOp();
     const double result = static_cast<double>(value);
@@ -99,26 +88,22 @@ double ToDouble(Extended value)
     return result;
 }
 
-Extended Add(Extended a, Extended b)
-{
+Extended Add(Extended a, Extended b) {
     checkOperands(a, b);
     return checked(a + b, a, b);
 }
 
-Extended Sub(Extended a, Extended b)
-{
+Extended Sub(Extended a, Extended b) {
     checkOperands(a, b);
     return checked(a - b, a, b);
 }
 
-Extended Mul(Extended a, Extended b)
-{
+Extended Mul(Extended a, Extended b) {
     checkOperands(a, b);
     return checked(a * b, a, b);
 }
 
-Extended Div(Extended a, Extended b)
-{
+Extended Div(Extended a, Extended b) {
     checkOperands(a, b);
     if (b == 0) {
         if (a == 0)
@@ -128,8 +113,7 @@ Extended Div(Extended a, Extended b)
     return checked(a / b, a, b);
 }
 
-std::int64_t Round(Extended value)
-{
+std::int64_t Round(Extended value) {
     if (std::isnan(value))
         invalidOp();
     // Round first (nearest, ties to even, the mode InitFpu sets): 2^63 - 0.5 is

@@ -16,10 +16,12 @@ namespace rtl {
 
 using Extended = long double;
 
-static_assert(std::numeric_limits<Extended>::digits == 64 && std::numeric_limits<Extended>::max_exponent == 16384,
-              "This arithmetic needs long double to be the 80-bit x87 extended format (64-bit significand); "
-              "this compiler or target uses another format and would compute different stored values. "
-              "Build for x86/x86-64 with GCC or Clang.");
+static_assert(
+    std::numeric_limits<Extended>::digits == 64 &&
+        std::numeric_limits<Extended>::max_exponent == 16384,
+    "This arithmetic needs long double to be the 80-bit x87 extended format (64-bit significand); "
+    "this compiler or target uses another format and would compute different stored values. "
+    "Build for x86/x86-64 with GCC or Clang.");
 
 // Sets the floating-point unit to the model's settings: round to nearest
 // (ties to even), 64-bit significand, every exception masked (the operations

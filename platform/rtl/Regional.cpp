@@ -4,26 +4,22 @@ namespace rtl {
 
 namespace {
 
-FormatSettings& settingsInForce()
-{
+FormatSettings& settingsInForce() {
     static FormatSettings settings = FormatSettings::fromLocale(QLocale::system());
     return settings;
 }
 
 } // namespace
 
-const FormatSettings& FormatSettings::current()
-{
+const FormatSettings& FormatSettings::current() {
     return settingsInForce();
 }
 
-void FormatSettings::set(const FormatSettings& settings)
-{
+void FormatSettings::set(const FormatSettings& settings) {
     settingsInForce() = settings;
 }
 
-FormatSettings FormatSettings::fromLocale(const QLocale& locale)
-{
+FormatSettings FormatSettings::fromLocale(const QLocale& locale) {
     FormatSettings result;
     const QString point = locale.decimalPoint();
     if (!point.isEmpty())
@@ -35,13 +31,11 @@ FormatSettings FormatSettings::fromLocale(const QLocale& locale)
 }
 
 ScopedFormatSettings::ScopedFormatSettings(const FormatSettings& settings)
-    : m_saved(FormatSettings::current())
-{
+    : m_saved(FormatSettings::current()) {
     FormatSettings::set(settings);
 }
 
-ScopedFormatSettings::~ScopedFormatSettings()
-{
+ScopedFormatSettings::~ScopedFormatSettings() {
     FormatSettings::set(m_saved);
 }
 

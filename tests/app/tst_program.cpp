@@ -203,9 +203,9 @@ void TestProgram::startupFailure() {
         file.seek(file.size() - 2 * 4096);
         file.write(QByteArray(4096, '\x5a'));
         file.close();
-        errorText = QStringLiteral("Table is damaged: %1")
-                        .arg(QFileInfo(zelt.tablePath(QStringLiteral("base_zelt.db")))
-                                 .canonicalFilePath());
+        errorText =
+            QStringLiteral("Table is damaged: %1")
+                .arg(QFileInfo(zelt.tablePath(QStringLiteral("base_zelt.db"))).canonicalFilePath());
     }
 
     if (errorText.isEmpty()) {

@@ -246,7 +246,9 @@ private slots:
                  qPrintable(QString::number(code)));
         if (table) {
             std::vector<QVariant> row{QVariant(), 1.0, 1};
-            QCOMPARE(engineCode([&] { table->insert({0, 1, 2}, row); }),
+            QCOMPARE(engineCode([&] {
+                         table->insert({0, 1, 2}, row);
+                     }),
                      int(deskdb::ErrTableDamaged));
         }
     }

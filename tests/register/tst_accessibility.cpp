@@ -28,8 +28,7 @@ private slots:
 namespace {
 
 // The first descendant (depth first) whose name is `name`, or nullptr.
-QAccessibleInterface* findByName(QAccessibleInterface* root, const QString& name, int depth = 0)
-{
+QAccessibleInterface* findByName(QAccessibleInterface* root, const QString& name, int depth = 0) {
     if (!root || depth > 12)
         return nullptr;
     if (root->text(QAccessible::Name) == name)
@@ -42,8 +41,7 @@ QAccessibleInterface* findByName(QAccessibleInterface* root, const QString& name
 
 } // namespace
 
-void TestAccessibility::gridCellsExposeTheirTexts()
-{
+void TestAccessibility::gridCellsExposeTheirTexts() {
     ZeltFixture zelt;
     QVERIFY(zelt.isValid());
     const int line = zelt.addSection(QStringLiteral("Участок"));
@@ -62,15 +60,16 @@ void TestAccessibility::gridCellsExposeTheirTexts()
     QCOMPARE(table->rowCount(), 1);
     const QString separator = form.Table1Kilometr->Text().mid(2, 1); // regional decimal separator
     QCOMPARE(table->cellAt(0, 0)->text(QAccessible::Name), QStringLiteral("7"));
-    QCOMPARE(table->cellAt(0, 3)->text(QAccessible::Name), QStringLiteral("12") + separator + QStringLiteral("500"));
-    QCOMPARE(table->cellAt(0, 6)->text(QAccessible::Name), QStringLiteral("1 234") + separator + QStringLiteral("6"));
+    QCOMPARE(table->cellAt(0, 3)->text(QAccessible::Name),
+             QStringLiteral("12") + separator + QStringLiteral("500"));
+    QCOMPARE(table->cellAt(0, 6)->text(QAccessible::Name),
+             QStringLiteral("1 234") + separator + QStringLiteral("6"));
 }
 
 // On a row over the limit the grid paints texts of its own (fixed decimals,
 // always a point); a screen reader reads those, not the display texts it
 // paints over. Other rows read their display texts.
-void TestAccessibility::overLimitCellsReadWhatIsPainted_data()
-{
+void TestAccessibility::overLimitCellsReadWhatIsPainted_data() {
     QTest::addColumn<double>("current");
     QTest::addColumn<int>("column");
     QTest::addColumn<QString>("shown"); // '|' stands for the regional decimal separator
@@ -83,8 +82,7 @@ void TestAccessibility::overLimitCellsReadWhatIsPainted_data()
     QTest::newRow("below the limit, chainage") << 30.05 << 3 << "12|500";
 }
 
-void TestAccessibility::overLimitCellsReadWhatIsPainted()
-{
+void TestAccessibility::overLimitCellsReadWhatIsPainted() {
     QFETCH(double, current);
     QFETCH(int, column);
     QFETCH(QString, shown);
@@ -108,14 +106,17 @@ void TestAccessibility::overLimitCellsReadWhatIsPainted()
 }
 
 // Each edit of the fill page and of the filter panel says what it holds.
-void TestAccessibility::editsSayWhatTheyHold_data()
-{
+void TestAccessibility::editsSayWhatTheyHold_data() {
     QTest::addColumn<QString>("edit");
     QTest::addColumn<QString>("name");
-    QTest::newRow("Edit1") << "Edit1" << "Начальный километр";
-    QTest::newRow("Edit3") << "Edit3" << "Расстояние между опорами, м";
-    QTest::newRow("Edit2") << "Edit2" << "Количество опор";
-    QTest::newRow("Edit4") << "Edit4" << "Начинать с номера";
+    QTest::newRow("Edit1") << "Edit1"
+                           << "Начальный километр";
+    QTest::newRow("Edit3") << "Edit3"
+                           << "Расстояние между опорами, м";
+    QTest::newRow("Edit2") << "Edit2"
+                           << "Количество опор";
+    QTest::newRow("Edit4") << "Edit4"
+                           << "Начинать с номера";
     for (int k = 0; k < 6; ++k) {
         const QString row = QStringLiteral("строка %1: ").arg(k + 1);
         const QString lower = QStringLiteral("Edit%1").arg(9 + 2 * k);
@@ -125,8 +126,7 @@ void TestAccessibility::editsSayWhatTheyHold_data()
     }
 }
 
-void TestAccessibility::editsSayWhatTheyHold()
-{
+void TestAccessibility::editsSayWhatTheyHold() {
     QFETCH(QString, edit);
     QFETCH(QString, name);
     ZeltFixture zelt;
@@ -143,8 +143,7 @@ void TestAccessibility::editsSayWhatTheyHold()
     QCOMPARE(accessible->text(QAccessible::Name), name);
 }
 
-void TestAccessibility::menuItemsExposeTheirCaptions()
-{
+void TestAccessibility::menuItemsExposeTheirCaptions() {
     ZeltFixture zelt;
     QVERIFY(zelt.isValid());
     TForm1 form;
@@ -152,7 +151,8 @@ void TestAccessibility::menuItemsExposeTheirCaptions()
     QVERIFY(QTest::qWaitForWindowExposed(&form));
 
     QAccessibleInterface* window = QAccessible::queryAccessibleInterface(&form);
-    for (const QString& caption : {QStringLiteral("Файл"), QStringLiteral("Таблица"), QStringLiteral("Фильтр")})
+    for (const QString& caption :
+         {QStringLiteral("Файл"), QStringLiteral("Таблица"), QStringLiteral("Фильтр")})
         QVERIFY2(findByName(window, caption), qPrintable(caption));
 
     QAccessibleInterface* popup = QAccessible::queryAccessibleInterface(form.PopupMenu1);
@@ -160,8 +160,9 @@ void TestAccessibility::menuItemsExposeTheirCaptions()
     QStringList names;
     for (int i = 0; i < popup->childCount(); ++i)
         names << popup->child(i)->text(QAccessible::Name);
-    QCOMPARE(names, (QStringList{QStringLiteral("Добавить опору"), QStringLiteral("Редактировать опору"),
-                                 QStringLiteral("Удалить опору")}));
+    QCOMPARE(names,
+             (QStringList{QStringLiteral("Добавить опору"), QStringLiteral("Редактировать опору"),
+                          QStringLiteral("Удалить опору")}));
 }
 
 QTEST_MAIN(TestAccessibility)

@@ -9,10 +9,10 @@
 #include "platform/widgets/Application.h"
 #include "platform/widgets/MessageDlg.h"
 #include "register/Calculation.h"
+#include "tests/data/Helpers.h"
 #include "tests/fixtures/MessageBoxes.h"
 #include "tests/fixtures/SupportTables.h"
 #include "tests/fixtures/TempDatabase.h"
-#include "tests/data/Helpers.h"
 
 #include <QtTest>
 
@@ -29,7 +29,9 @@ namespace {
 const double kNone = std::numeric_limits<double>::quiet_NaN();
 // A stored null, as stored() reports it.
 const double kNull = -std::numeric_limits<double>::max();
-std::optional<double> opt(double v) { return std::isnan(v) ? std::nullopt : std::optional<double>(v); }
+std::optional<double> opt(double v) {
+    return std::isnan(v) ? std::nullopt : std::optional<double>(v);
+}
 
 struct Row {
     double km;
@@ -43,8 +45,7 @@ struct Section {
     std::unique_ptr<fixtures::SupportTables> t;
     int line = 0;
 
-    explicit Section(const QList<Row>& rows)
-    {
+    explicit Section(const QList<Row>& rows) {
         line = db.addSection(QStringLiteral("Участок"));
         int number = 1;
         for (const Row& row : rows) {
@@ -57,26 +58,31 @@ struct Section {
         t->open();
     }
 
-    reg::SupportFields fields() const
-    {
-        return {t->Table1I, t->Table1Kilometr, t->Table1U_izmer, t->Table1R_opory, t->Table1U_ras, t->Table1I_opory};
+    reg::SupportFields fields() const {
+        return {t->Table1I,       t->Table1Kilometr, t->Table1U_izmer,
+                t->Table1R_opory, t->Table1U_ras,    t->Table1I_opory};
     }
 
     void calculate() { reg::CalculateSection(*t->Table1, fields()); }
 
     // U_ras and I_opory of every support as stored in the table file (kNull for null).
-    QList<QPair<double, double>> stored()
-    {
+    QList<QPair<double, double>> stored() {
         data::TTable::FlushAll();
         fixtures::OtherProgram other(db.tablePath(QStringLiteral("base_zelt.db")));
         QList<QPair<double, double>> out;
-        const int n = other.scalar(QStringLiteral("SELECT count(*) FROM records WHERE Line = ?"), {line}).toInt();
+        const int n =
+            other.scalar(QStringLiteral("SELECT count(*) FROM records WHERE Line = ?"), {line})
+                .toInt();
         for (int i = 0; i < n; ++i) {
             const QVariantList args{line, i};
-            const QVariant u = other.scalar(
-                QStringLiteral("SELECT U_ras FROM records WHERE Line = ? ORDER BY Kilometr, I LIMIT 1 OFFSET ?"), args);
-            const QVariant c = other.scalar(
-                QStringLiteral("SELECT I_opory FROM records WHERE Line = ? ORDER BY Kilometr, I LIMIT 1 OFFSET ?"), args);
+            const QVariant u =
+                other.scalar(QStringLiteral("SELECT U_ras FROM records WHERE Line = ? ORDER BY "
+                                            "Kilometr, I LIMIT 1 OFFSET ?"),
+                             args);
+            const QVariant c =
+                other.scalar(QStringLiteral("SELECT I_opory FROM records WHERE Line = ? ORDER BY "
+                                            "Kilometr, I LIMIT 1 OFFSET ?"),
+                             args);
             out << qMakePair(u.isNull() ? kNull : u.toDouble(), c.isNull() ? kNull : c.toDouble());
         }
         return out;
@@ -103,8 +109,7 @@ private slots:
     void keepsTheFilterWhenAStoreIsRefused();
 };
 
-void TestCalculation::roundToDecimals_data()
-{
+void TestCalculation::roundToDecimals_data() {
     QTest::addColumn<double>("x");
     QTest::addColumn<double>("expected");
     QTest::newRow("0.25 tie to even") << 0.25 << 0.2;
@@ -115,37 +120,38 @@ void TestCalculation::roundToDecimals_data()
     QTest::newRow("27.5 tie") << 2.75 << 2.8;
 }
 
-void TestCalculation::roundToDecimals()
-{
+void TestCalculation::roundToDecimals() {
     QFETCH(double, x);
     QFETCH(double, expected);
     QCOMPARE(reg::RoundToDecimals(1, x), expected);
 }
 
-void TestCalculation::workedExamples_data()
-{
+void TestCalculation::workedExamples_data() {
     QTest::addColumn<QList<Row>>("rows");
     QTest::addColumn<QList<double>>("uRas");
     QTest::addColumn<QList<double>>("iOpory");
 
-    QTest::newRow("five supports")
-        << QList<Row>{{12.000, 10.0, 200}, {12.060, kNone, 200}, {12.120, 12.35, 200}, {12.180, kNone, 150},
-                      {12.240, 4.0, 200}}
-        << QList<double>{10.0, 11.2, 12.3, 8.2, 4.0} << QList<double>{50.0, 56.0, 61.5, 54.667, 20.0};
-    QTest::newRow("ties") << QList<Row>{{5.000, 2.25, 200}, {5.500, 2.75, 200}} << QList<double>{2.2, 2.8}
-                          << QList<double>{11.0, 14.0};
-    QTest::newRow("exactly 40 mA") << QList<Row>{{0.000, 5.0, 200}, {0.060, kNone, 200}, {0.120, 8.0, 200}}
-                                   << QList<double>{5.0, 6.5, 8.0} << QList<double>{25.0, 32.5, 40.0};
+    QTest::newRow("five supports") << QList<Row>{{12.000, 10.0, 200},
+                                                 {12.060, kNone, 200},
+                                                 {12.120, 12.35, 200},
+                                                 {12.180, kNone, 150},
+                                                 {12.240, 4.0, 200}}
+                                   << QList<double>{10.0, 11.2, 12.3, 8.2, 4.0}
+                                   << QList<double>{50.0, 56.0, 61.5, 54.667, 20.0};
+    QTest::newRow("ties") << QList<Row>{{5.000, 2.25, 200}, {5.500, 2.75, 200}}
+                          << QList<double>{2.2, 2.8} << QList<double>{11.0, 14.0};
+    QTest::newRow("exactly 40 mA")
+        << QList<Row>{{0.000, 5.0, 200}, {0.060, kNone, 200}, {0.120, 8.0, 200}}
+        << QList<double>{5.0, 6.5, 8.0} << QList<double>{25.0, 32.5, 40.0};
     QTest::newRow("every support measured")
-        << QList<Row>{{1.0, 1.0, 100}, {1.1, 2.0, 100}, {1.2, 3.0, 100}} << QList<double>{1.0, 2.0, 3.0}
-        << QList<double>{10.0, 20.0, 30.0};
+        << QList<Row>{{1.0, 1.0, 100}, {1.1, 2.0, 100}, {1.2, 3.0, 100}}
+        << QList<double>{1.0, 2.0, 3.0} << QList<double>{10.0, 20.0, 30.0};
     QTest::newRow("measured 0 V starts a segment")
-        << QList<Row>{{0.0, 0.0, 100}, {0.5, kNone, 100}, {1.0, 10.0, 100}} << QList<double>{0.0, 5.0, 10.0}
-        << QList<double>{0.0, 50.0, 100.0};
+        << QList<Row>{{0.0, 0.0, 100}, {0.5, kNone, 100}, {1.0, 10.0, 100}}
+        << QList<double>{0.0, 5.0, 10.0} << QList<double>{0.0, 50.0, 100.0};
 }
 
-void TestCalculation::workedExamples()
-{
+void TestCalculation::workedExamples() {
     QFETCH(QList<Row>, rows);
     QFETCH(QList<double>, uRas);
     QFETCH(QList<double>, iOpory);
@@ -159,8 +165,13 @@ void TestCalculation::workedExamples()
     const auto values = s.stored();
     QCOMPARE(values.size(), rows.size());
     for (int i = 0; i < rows.size(); ++i) {
-        QVERIFY2(values[i].first == uRas[i], qPrintable(QStringLiteral("U_ras of support %1: %2").arg(i + 1).arg(values[i].first, 0, 'g', 17)));
-        QVERIFY2(values[i].second == iOpory[i], qPrintable(QStringLiteral("I_opory of support %1: %2").arg(i + 1).arg(values[i].second, 0, 'g', 17)));
+        QVERIFY2(values[i].first == uRas[i], qPrintable(QStringLiteral("U_ras of support %1: %2")
+                                                            .arg(i + 1)
+                                                            .arg(values[i].first, 0, 'g', 17)));
+        QVERIFY2(values[i].second == iOpory[i],
+                 qPrintable(QStringLiteral("I_opory of support %1: %2")
+                                .arg(i + 1)
+                                .arg(values[i].second, 0, 'g', 17)));
     }
 
     // Running it again over unchanged data stores the same values.
@@ -168,32 +179,37 @@ void TestCalculation::workedExamples()
     QCOMPARE(s.stored(), values);
 }
 
-void TestCalculation::returnsToTheSupportCurrentBefore()
-{
-    Section s({{1.0, 1.0, 100}, {1.1, kNone, 100}, {1.2, kNone, 100}, {1.3, kNone, 100}, {1.4, 5.0, 100}});
+void TestCalculation::returnsToTheSupportCurrentBefore() {
+    Section s({{1.0, 1.0, 100},
+               {1.1, kNone, 100},
+               {1.2, kNone, 100},
+               {1.3, kNone, 100},
+               {1.4, 5.0, 100}});
     s.t->Table1->setRecNo(4);
     s.calculate();
     QCOMPARE(s.t->Table1->RecNo(), 4);
     QCOMPARE(s.t->Table1->State(), data::TDataSetState::dsBrowse);
 }
 
-void TestCalculation::informationBoxes_data()
-{
+void TestCalculation::informationBoxes_data() {
     QTest::addColumn<QList<Row>>("rows");
     QTest::addColumn<QString>("message");
     QTest::addColumn<int>("currentAfter");
 
-    QTest::newRow("empty section") << QList<Row>{} << QStringLiteral("Нет замера на первой опоре!") << 0;
-    QTest::newRow("first unmeasured") << QList<Row>{{1.0, kNone, 100}, {1.1, 2.0, 100}, {1.2, 3.0, 100}}
-                                      << QStringLiteral("Нет замера на первой опоре!") << 1;
-    QTest::newRow("neither end measured") << QList<Row>{{1.0, kNone, 100}, {1.1, 2.0, 100}, {1.2, kNone, 100}}
-                                          << QStringLiteral("Нет замера на первой опоре!") << 1;
-    QTest::newRow("last unmeasured") << QList<Row>{{1.0, 1.0, 100}, {1.1, 2.0, 100}, {1.2, kNone, 100}}
-                                     << QStringLiteral("Нет замера на последней опоре!") << 3;
+    QTest::newRow("empty section")
+        << QList<Row>{} << QStringLiteral("Нет замера на первой опоре!") << 0;
+    QTest::newRow("first unmeasured")
+        << QList<Row>{{1.0, kNone, 100}, {1.1, 2.0, 100}, {1.2, 3.0, 100}}
+        << QStringLiteral("Нет замера на первой опоре!") << 1;
+    QTest::newRow("neither end measured")
+        << QList<Row>{{1.0, kNone, 100}, {1.1, 2.0, 100}, {1.2, kNone, 100}}
+        << QStringLiteral("Нет замера на первой опоре!") << 1;
+    QTest::newRow("last unmeasured")
+        << QList<Row>{{1.0, 1.0, 100}, {1.1, 2.0, 100}, {1.2, kNone, 100}}
+        << QStringLiteral("Нет замера на последней опоре!") << 3;
 }
 
-void TestCalculation::informationBoxes()
-{
+void TestCalculation::informationBoxes() {
     QFETCH(QList<Row>, rows);
     QFETCH(QString, message);
     QFETCH(int, currentAfter);
@@ -215,8 +231,7 @@ void TestCalculation::informationBoxes()
     QCOMPARE(s.stored(), before);
 }
 
-void TestCalculation::failures_data()
-{
+void TestCalculation::failures_data() {
     QTest::addColumn<QList<Row>>("rows");
     QTest::addColumn<QString>("error");
     QTest::addColumn<int>("currentAfter");
@@ -228,7 +243,8 @@ void TestCalculation::failures_data()
 
     QTest::newRow("single measured support") << QList<Row>{{1.0, 5.0, 100}} << invalid << 1 << 0;
     QTest::newRow("equal chainages, different voltages")
-        << QList<Row>{{1.0, 1.0, 100}, {1.5, kNone, 100}, {2.0, 2.0, 100}, {2.0, 3.0, 100}} << zeroDivide << 4 << 3;
+        << QList<Row>{{1.0, 1.0, 100}, {1.5, kNone, 100}, {2.0, 2.0, 100}, {2.0, 3.0, 100}}
+        << zeroDivide << 4 << 3;
     QTest::newRow("equal chainages, equal voltages")
         << QList<Row>{{1.0, 1.0, 100}, {2.0, 2.0, 100}, {2.0, 2.0, 100}} << invalid << 3 << 2;
     QTest::newRow("zero resistance, non-zero voltage")
@@ -241,8 +257,7 @@ void TestCalculation::failures_data()
         << QList<Row>{{1.0, 1.0, 100}, {2.0, 1e9, 1e-9}} << invalid << 2 << 1;
 }
 
-void TestCalculation::failures()
-{
+void TestCalculation::failures() {
     QFETCH(QList<Row>, rows);
     QFETCH(QString, error);
     QFETCH(int, currentAfter);
@@ -260,7 +275,8 @@ void TestCalculation::failures()
     const auto values = s.stored();
     for (int i = 0; i < values.size(); ++i) {
         const bool written = values[i].first != kNull;
-        QVERIFY2(written == (i < writtenBefore), qPrintable(QStringLiteral("support %1").arg(i + 1)));
+        QVERIFY2(written == (i < writtenBefore),
+                 qPrintable(QStringLiteral("support %1").arg(i + 1)));
     }
     // The unit is back in its start settings: the next calculation computes normally.
     Section ok({{0.0, 5.0, 200}, {0.12, 8.0, 200}});
@@ -268,9 +284,11 @@ void TestCalculation::failures()
     QCOMPARE(ok.stored().last().second, 40.0);
 }
 
-void TestCalculation::calculatesWholeSectionUnderFilter()
-{
-    QList<Row> rows{{12.000, 10.0, 200}, {12.060, kNone, 200}, {12.120, 12.35, 200}, {12.180, kNone, 150},
+void TestCalculation::calculatesWholeSectionUnderFilter() {
+    QList<Row> rows{{12.000, 10.0, 200},
+                    {12.060, kNone, 200},
+                    {12.120, 12.35, 200},
+                    {12.180, kNone, 150},
                     {12.240, 4.0, 200}};
     Section s(rows);
     s.calculate();
@@ -301,9 +319,11 @@ void TestCalculation::calculatesWholeSectionUnderFilter()
     QCOMPARE(s.t->Table1->DisableCount(), 0);
 }
 
-void TestCalculation::keepsTheFilterWhenAStoreIsRefused()
-{
-    Section s({{12.000, 10.0, 200}, {12.060, kNone, 200}, {12.120, 12.35, 200}, {12.180, kNone, 150},
+void TestCalculation::keepsTheFilterWhenAStoreIsRefused() {
+    Section s({{12.000, 10.0, 200},
+               {12.060, kNone, 200},
+               {12.120, 12.35, 200},
+               {12.180, kNone, 150},
                {12.240, 4.0, 200}});
     s.calculate();
     // A new measurement at the last support changes the 4th and 5th on the

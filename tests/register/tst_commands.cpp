@@ -26,22 +26,21 @@
 namespace {
 
 // Runs `action` once the modal support dialog is shown (inside its own loop).
-void whenDialogShown(const TForm2* dialog, std::function<void()> action)
-{
+void whenDialogShown(const TForm2* dialog, std::function<void()> action) {
     auto* timer = new QTimer;
     timer->setInterval(10);
-    QObject::connect(timer, &QTimer::timeout, [timer, dialog = QPointer(dialog), action = std::move(action)] {
-        if (!dialog || !dialog->isVisible())
-            return;
-        timer->stop();
-        timer->deleteLater();
-        action();
-    });
+    QObject::connect(timer, &QTimer::timeout,
+                     [timer, dialog = QPointer(dialog), action = std::move(action)] {
+                         if (!dialog || !dialog->isVisible())
+                             return;
+                         timer->stop();
+                         timer->deleteLater();
+                         action();
+                     });
     timer->start();
 }
 
-void closePreviews()
-{
+void closePreviews() {
     for (QWidget* w : QApplication::topLevelWidgets())
         if (w->isVisible() && w->windowTitle() == QLatin1String("Print Preview"))
             w->close();
@@ -65,8 +64,8 @@ private slots:
     void printOpensOnePreview();
 
 private:
-    void addSupport(int line, double km, int number, std::optional<double> u, std::optional<double> r = 200.0)
-    {
+    void addSupport(int line, double km, int number, std::optional<double> u,
+                    std::optional<double> r = 200.0) {
         fixtures::Support s(line, km, number);
         s.uIzmer = u;
         s.r = r;
@@ -79,8 +78,7 @@ private:
     int m_line = 0;
 };
 
-void TestCommands::init()
-{
+void TestCommands::init() {
     m_zelt = std::make_unique<ZeltFixture>();
     QVERIFY(m_zelt->isValid());
     m_line = m_zelt->addSection(QStringLiteral("Ружино - Лазо"));
@@ -93,16 +91,14 @@ void TestCommands::init()
     QVERIFY(QTest::qWaitForWindowExposed(m_form));
 }
 
-void TestCommands::cleanup()
-{
+void TestCommands::cleanup() {
     closePreviews();
     m_form = nullptr;
     m_forms.reset();
     m_zelt.reset();
 }
 
-void TestCommands::calculateFromMenu()
-{
+void TestCommands::calculateFromMenu() {
     fixtures::MessageBoxRecorder boxes;
     m_form->Table1->setRecNo(2);
     m_form->N8->trigger();
@@ -113,8 +109,7 @@ void TestCommands::calculateFromMenu()
     QCOMPARE(m_form->Table1->DisableCount(), 0);
 }
 
-void TestCommands::calculationErrorShownInErrorBox()
-{
+void TestCommands::calculationErrorShownInErrorBox() {
     // A second support at the last chainage, with another voltage.
     m_form->Table1->Append();
     m_form->Table1Nomeropory->setAsInteger(4);
@@ -133,17 +128,19 @@ void TestCommands::calculationErrorShownInErrorBox()
     QCOMPARE(m_form->DBGrid1->currentIndex().row(), 0);
 }
 
-void TestCommands::addSupportThroughDialog()
-{
+void TestCommands::addSupportThroughDialog() {
     fixtures::MessageBoxRecorder boxes;
     m_form->Table1->setRecNo(3);
     bool sawNewRowThird = false;
     whenDialogShown(m_form->Form2, [&] {
         QCOMPARE(m_form->Form2->windowTitle(), QStringLiteral("Добавление новой опоры"));
         QCOMPARE(m_form->Form2->Button1->text(), QStringLiteral("добавить"));
-        sawNewRowThird = m_form->Table1->State() == data::TDataSetState::dsInsert && m_form->Table1->RecNo() == 3;
+        sawNewRowThird = m_form->Table1->State() == data::TDataSetState::dsInsert &&
+                         m_form->Table1->RecNo() == 3;
         QTest::keyClicks(m_form->Form2->DBEdit1, QStringLiteral("9"));
-        QTest::keyClicks(m_form->Form2->DBEdit4, QStringLiteral("0") + QLocale::system().decimalPoint() + QStringLiteral("09"));
+        QTest::keyClicks(m_form->Form2->DBEdit4, QStringLiteral("0") +
+                                                     QLocale::system().decimalPoint() +
+                                                     QStringLiteral("09"));
         QTest::keyClicks(m_form->Form2->DBEdit6, QStringLiteral("100"));
         QTest::mouseClick(m_form->Form2->Button1, Qt::LeftButton);
     });
@@ -154,20 +151,22 @@ void TestCommands::addSupportThroughDialog()
     QCOMPARE(boxes.count(), 0);
     QCOMPARE(m_form->Table1->State(), data::TDataSetState::dsBrowse);
     QCOMPARE(m_form->Table1->RecordCount(), 4);
-    // Stored in chainage order and recalculated: 0.09 km lies at 7.25 V, so 7.2 V (ties to even) over 100 ohm.
+    // Stored in chainage order and recalculated: 0.09 km lies at 7.25 V, so 7.2 V (ties to even)
+    // over 100 ohm.
     m_form->Table1->setRecNo(3);
     QCOMPARE(m_form->Table1Nomeropory->AsInteger(), 9);
     QCOMPARE(m_form->Table1U_ras->AsFloat(), 7.2);
     QCOMPARE(m_form->Table1I_opory->AsFloat(), 72.0);
 }
 
-void TestCommands::failedRecalculationKeepsDialogOpen()
-{
+void TestCommands::failedRecalculationKeepsDialogOpen() {
     fixtures::MessageBoxRecorder boxes;
     bool openAfterSave = false;
     whenDialogShown(m_form->Form2, [&] {
         QTest::keyClicks(m_form->Form2->DBEdit1, QStringLiteral("5"));
-        QTest::keyClicks(m_form->Form2->DBEdit4, QStringLiteral("0") + QLocale::system().decimalPoint() + QStringLiteral("03"));
+        QTest::keyClicks(m_form->Form2->DBEdit4, QStringLiteral("0") +
+                                                     QLocale::system().decimalPoint() +
+                                                     QStringLiteral("03"));
         QTest::keyClicks(m_form->Form2->DBEdit6, QStringLiteral("0"));
         QTest::mouseClick(m_form->Form2->Button1, Qt::LeftButton);
         openAfterSave = m_form->Form2->isVisible();
@@ -183,15 +182,13 @@ void TestCommands::failedRecalculationKeepsDialogOpen()
     QCOMPARE(m_form->Table1->State(), data::TDataSetState::dsBrowse);
 }
 
-void TestCommands::doubleClickAndEnterOpenTheEditCommand_data()
-{
+void TestCommands::doubleClickAndEnterOpenTheEditCommand_data() {
     QTest::addColumn<bool>("byEnter");
     QTest::newRow("double click") << false;
     QTest::newRow("Enter") << true;
 }
 
-void TestCommands::doubleClickAndEnterOpenTheEditCommand()
-{
+void TestCommands::doubleClickAndEnterOpenTheEditCommand() {
     QFETCH(bool, byEnter);
     QString caption, button;
     int recNo = 0;
@@ -220,8 +217,7 @@ void TestCommands::doubleClickAndEnterOpenTheEditCommand()
     QCOMPARE(m_form->Table1->State(), data::TDataSetState::dsBrowse);
 }
 
-void TestCommands::printOpensOnePreview()
-{
+void TestCommands::printOpensOnePreview() {
     QVERIFY(!reporting::TQuickRep::PreviewOpen());
     // The command waits while the preview is open: act from inside its loop,
     // once the report has been built into it.

@@ -66,16 +66,17 @@ private:
         return other.scalar(sql, values);
     }
     int storedSupports(int line) const {
-        return storedScalar(kSupports, QStringLiteral("SELECT count(*) FROM records WHERE Line = ?"),
-                            {line})
+        return storedScalar(kSupports,
+                            QStringLiteral("SELECT count(*) FROM records WHERE Line = ?"), {line})
             .toInt();
     }
     int storedSupportsInAll() const {
         return storedScalar(kSupports, QStringLiteral("SELECT count(*) FROM records")).toInt();
     }
     QString storedName(int line) const {
-        return storedScalar(kSections, QStringLiteral("SELECT coalesce(Line, '<null>') FROM "
-                                                      "records WHERE N_line = ?"),
+        return storedScalar(kSections,
+                            QStringLiteral("SELECT coalesce(Line, '<null>') FROM "
+                                           "records WHERE N_line = ?"),
                             {line})
             .toString();
     }

@@ -10,9 +10,9 @@
 #include "platform/data/DataSource.h"
 #include "platform/rtl/FloatMath.h"
 #include "platform/widgets/MessageDlg.h"
+#include "platform/widgets/TBevel.h"
 #include "platform/widgets/TDBGrid.h"
 #include "register/Form1.h"
-#include "platform/widgets/TBevel.h"
 
 #include <QLineEdit>
 #include <QPushButton>

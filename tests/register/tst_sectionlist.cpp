@@ -680,8 +680,7 @@ void TestSectionList::ctrlDeleteRunsTheCommand() {
     QFETCH(QString, editor);
     if (!editor.isEmpty()) {
         // A click on the current section opens its name editor.
-        QTest::mouseClick(grid()->viewport(), Qt::LeftButton, {},
-                          grid()->CellRect(0, 0).center());
+        QTest::mouseClick(grid()->viewport(), Qt::LeftButton, {}, grid()->CellRect(0, 0).center());
         QTRY_VERIFY(this->editor());
         QCOMPARE(this->editor()->text(), QStringLiteral("Ружино - Лазо"));
         this->editor()->setCursorPosition(0); // Ctrl+Del would delete the first word

@@ -271,7 +271,8 @@ void TestQRListForm::printCommandTitlesAndPreviews() {
     fixture::whenPreviewComplete([&](TQRPreview* p) {
         shown = true;
         QCOMPARE(p->windowTitle(), QStringLiteral("Print Preview"));
-        const PlacedItem title = *p->Pages()[0].bands(TQRBandType::rbTitle).front()->item("QRLabel8");
+        const PlacedItem title =
+            *p->Pages()[0].bands(TQRBandType::rbTitle).front()->item("QRLabel8");
         QCOMPARE(title.Text.split('\n').last(), "по участку " + name20);
         // The grid follows the run: the last support is current meanwhile.
         QCOMPARE(t.Table1->RecNo(), 3);
@@ -299,7 +300,8 @@ void TestQRListForm::secondPrintCommandWhilePreviewOpenOnlyRetitles() {
         QCOMPARE(form.QRLabel8->Caption(), kTitle + "Второй");
         QCOMPARE(fixture::findPreview(), p);
         QCOMPARE(p->PageCount(), 1);
-        const PlacedItem shown = *p->Pages()[0].bands(TQRBandType::rbTitle).front()->item("QRLabel8");
+        const PlacedItem shown =
+            *p->Pages()[0].bands(TQRBandType::rbTitle).front()->item("QRLabel8");
         QVERIFY(shown.Text.endsWith("Первый"));
         QCOMPARE(p->Pages()[0].bands(TQRBandType::rbDetail).front()->item("QRDBText1")->Text,
                  QStringLiteral("1"));

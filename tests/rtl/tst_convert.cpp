@@ -13,8 +13,7 @@ using rtl::FormatSettings;
 
 namespace {
 
-FormatSettings withSeparator(QChar separator)
-{
+FormatSettings withSeparator(QChar separator) {
     FormatSettings s;
     s.DecimalSeparator = separator;
     return s;
@@ -36,8 +35,7 @@ private slots:
     void strToIntMessage();
 };
 
-void TestConvert::textToFloat_data()
-{
+void TestConvert::textToFloat_data() {
     QTest::addColumn<QString>("text");
     QTest::addColumn<QChar>("separator");
     QTest::addColumn<bool>("ok");
@@ -58,7 +56,8 @@ void TestConvert::textToFloat_data()
     QTest::newRow("nearest double") << "0.1" << point << true << 0.1;
     QTest::newRow("zero") << "0" << point << true << 0.0;
     QTest::newRow("underflow is zero") << "1e-400" << point << true << 0.0;
-    QTest::newRow("many leading zeros") << "0.000000000000000000000000000000000000001e-300" << point << true << 0.0;
+    QTest::newRow("many leading zeros")
+        << "0.000000000000000000000000000000000000001e-300" << point << true << 0.0;
     QTest::newRow("denormal") << "4.9406564584124654e-324" << point << true
                               << std::numeric_limits<double>::denorm_min();
 
@@ -83,8 +82,7 @@ void TestConvert::textToFloat_data()
     QTest::newRow("overflow by digits") << "0.00001e314" << point << false << 0.0;
 }
 
-void TestConvert::textToFloat()
-{
+void TestConvert::textToFloat() {
     QFETCH(QString, text);
     QFETCH(QChar, separator);
     QFETCH(bool, ok);
@@ -99,8 +97,7 @@ void TestConvert::textToFloat()
 
 // A display text below 1000 (its blank leads) reads back; one with the blank
 // between digits or after the minus sign does not.
-void TestConvert::displayTextRoundTrip_data()
-{
+void TestConvert::displayTextRoundTrip_data() {
     QTest::addColumn<QString>("text");
     QTest::addColumn<bool>("ok");
     QTest::newRow(" 12,3") << " 12,3" << true;
@@ -110,8 +107,7 @@ void TestConvert::displayTextRoundTrip_data()
     QTest::newRow("0,060") << "0,060" << true;
 }
 
-void TestConvert::displayTextRoundTrip()
-{
+void TestConvert::displayTextRoundTrip() {
     QFETCH(QString, text);
     QFETCH(bool, ok);
     const rtl::ScopedFormatSettings comma(withSeparator(QLatin1Char(',')));
@@ -119,8 +115,7 @@ void TestConvert::displayTextRoundTrip()
     QCOMPARE(rtl::TryTextToFloat(text, out), ok);
 }
 
-void TestConvert::strToFloatMessage()
-{
+void TestConvert::strToFloatMessage() {
     const rtl::ScopedFormatSettings point(withSeparator(QLatin1Char('.')));
     QCOMPARE(rtl::StrToFloat(QStringLiteral(" 2.5")), 2.5);
     try {
@@ -132,8 +127,7 @@ void TestConvert::strToFloatMessage()
     QVERIFY_THROWS_EXCEPTION(rtl::EConvertError, rtl::StrToFloat(QString()));
 }
 
-void TestConvert::strToInt_data()
-{
+void TestConvert::strToInt_data() {
     QTest::addColumn<QString>("text");
     QTest::addColumn<bool>("ok");
     QTest::addColumn<int>("value");
@@ -174,8 +168,7 @@ void TestConvert::strToInt_data()
     QTest::newRow("arabic-indic digit") << QString(QChar(0x0661)) << false << 0;
 }
 
-void TestConvert::strToInt()
-{
+void TestConvert::strToInt() {
     QFETCH(QString, text);
     QFETCH(bool, ok);
     QFETCH(int, value);
@@ -189,8 +182,7 @@ void TestConvert::strToInt()
     }
 }
 
-void TestConvert::strToIntMessage()
-{
+void TestConvert::strToIntMessage() {
     try {
         rtl::StrToInt(QStringLiteral("12a"));
         QFAIL("no error");

@@ -23,8 +23,7 @@ const Extended kInf = std::numeric_limits<Extended>::infinity();
 
 enum class Error { None, InvalidOp, ZeroDivide, Overflow };
 
-Error errorOf(const std::function<void()>& action, QString* message = nullptr)
-{
+Error errorOf(const std::function<void()>& action, QString* message = nullptr) {
     try {
         action();
         return Error::None;
@@ -44,16 +43,16 @@ Error errorOf(const std::function<void()>& action, QString* message = nullptr)
 }
 
 // Bit-exact comparison of doubles (QCOMPARE on doubles is fuzzy).
-#define COMPARE_EXACT(actual, expected)                                                                  \
-    do {                                                                                                   \
-        const double a_ = (actual);                                                                        \
-        const double e_ = (expected);                                                                      \
-        QVERIFY2(a_ == e_, qPrintable(QStringLiteral("%1 != %2").arg(a_, 0, 'g', 17).arg(e_, 0, 'g', 17))); \
+#define COMPARE_EXACT(actual, expected)                                                            \
+    do {                                                                                           \
+        const double a_ = (actual);                                                                \
+        const double e_ = (expected);                                                              \
+        QVERIFY2(a_ == e_,                                                                         \
+                 qPrintable(QStringLiteral("%1 != %2").arg(a_, 0, 'g', 17).arg(e_, 0, 'g', 17)));  \
     } while (false)
 
 // Sets another x87 control word: rounding up, 53-bit significand.
-void spoilControlWord()
-{
+void spoilControlWord() {
     const std::uint16_t word = 0x0A7F;
     asm volatile("fldcw %0" : : "m"(word));
     std::fesetround(FE_UPWARD);
@@ -82,8 +81,7 @@ private slots:
     void tieExample();
 };
 
-void TestFloatMath::round_data()
-{
+void TestFloatMath::round_data() {
     QTest::addColumn<Extended>("value");
     QTest::addColumn<qint64>("expected");
     QTest::newRow("0.5") << Extended(0.5) << qint64(0);
@@ -99,15 +97,13 @@ void TestFloatMath::round_data()
     QTest::newRow("2^63 - 1.5 tie to even") << kTwo63 - 1.5L << qint64(9223372036854775806LL);
 }
 
-void TestFloatMath::round()
-{
+void TestFloatMath::round() {
     QFETCH(Extended, value);
     QFETCH(qint64, expected);
     QCOMPARE(Round(value), expected);
 }
 
-void TestFloatMath::toSingle_data()
-{
+void TestFloatMath::toSingle_data() {
     QTest::addColumn<Extended>("value");
     QTest::addColumn<float>("expected");
     QTest::newRow("12.35") << Extended(12.35) << 12.35f;
@@ -119,50 +115,71 @@ void TestFloatMath::toSingle_data()
     QTest::newRow("denormal") << 0x1p-140L << 0x1p-140f;
 }
 
-void TestFloatMath::toSingle()
-{
+void TestFloatMath::toSingle() {
     QFETCH(Extended, value);
     QFETCH(float, expected);
     const float actual = ToSingle(value);
     QVERIFY2(actual == expected, qPrintable(QString::number(actual, 'g', 10)));
 }
 
-void TestFloatMath::errors_data()
-{
+void TestFloatMath::errors_data() {
     QTest::addColumn<std::function<void()>>("action");
     QTest::addColumn<Error>("expected");
 
     auto row = [](const char* name, std::function<void()> action, Error error) {
         QTest::newRow(name) << action << error;
     };
-    row("0/0", [] { Div(0, 0); }, Error::InvalidOp);
-    row("0/-0", [] { Div(0, -0.0L); }, Error::InvalidOp);
-    row("1/0", [] { Div(1, 0); }, Error::ZeroDivide);
-    row("-1/0", [] { Div(-1, 0); }, Error::ZeroDivide);
-    row("NaN operand", [] { Add(kNaN, 1); }, Error::InvalidOp);
-    row("NaN divisor", [] { Div(1, kNaN); }, Error::InvalidOp);
-    row("inf - inf", [] { Sub(kInf, kInf); }, Error::InvalidOp);
-    row("0 * inf", [] { Mul(0, kInf); }, Error::InvalidOp);
-    row("extended overflow by product", [] { Mul(1e4000L, 1e4000L); }, Error::Overflow);
-    row("extended overflow by sum", [] { Add(LDBL_MAX, LDBL_MAX); }, Error::Overflow);
-    row("extended overflow by quotient", [] { Div(1e4000L, 1e-4000L); }, Error::Overflow);
-    row("single overflow 3.5e38", [] { ToSingle(3.5e38L); }, Error::Overflow);
-    row("single overflow -3.5e38", [] { ToSingle(-3.5e38L); }, Error::Overflow);
-    row("single NaN", [] { ToSingle(kNaN); }, Error::InvalidOp);
-    row("double overflow", [] { ToDouble(1e309L); }, Error::Overflow);
-    row("double NaN", [] { ToDouble(kNaN); }, Error::InvalidOp);
-    row("round 2^63", [] { Round(kTwo63); }, Error::InvalidOp);
-    row("round 2^63 - 0.5 ties up out of range", [] { Round(kTwo63 - 0.5L); }, Error::InvalidOp);
-    row("round below -2^63", [] { Round(-kTwo63 - 1); }, Error::InvalidOp);
-    row("round 1e19", [] { Round(1e19L); }, Error::InvalidOp);
-    row("round NaN", [] { Round(kNaN); }, Error::InvalidOp);
-    row("round inf", [] { Round(kInf); }, Error::InvalidOp);
-    row("small quotient is fine", [] { Div(1e-4000L, 1e4000L); }, Error::None);
-    row("double underflow is fine", [] { ToDouble(1e-400L); }, Error::None);
+    row(
+        "0/0", [] { Div(0, 0); }, Error::InvalidOp);
+    row(
+        "0/-0", [] { Div(0, -0.0L); }, Error::InvalidOp);
+    row(
+        "1/0", [] { Div(1, 0); }, Error::ZeroDivide);
+    row(
+        "-1/0", [] { Div(-1, 0); }, Error::ZeroDivide);
+    row(
+        "NaN operand", [] { Add(kNaN, 1); }, Error::InvalidOp);
+    row(
+        "NaN divisor", [] { Div(1, kNaN); }, Error::InvalidOp);
+    row(
+        "inf - inf", [] { Sub(kInf, kInf); }, Error::InvalidOp);
+    row(
+        "0 * inf", [] { Mul(0, kInf); }, Error::InvalidOp);
+    row(
+        "extended overflow by product", [] { Mul(1e4000L, 1e4000L); }, Error::Overflow);
+    row(
+        "extended overflow by sum", [] { Add(LDBL_MAX, LDBL_MAX); }, Error::Overflow);
+    row(
+        "extended overflow by quotient", [] { Div(1e4000L, 1e-4000L); }, Error::Overflow);
+    row(
+        "single overflow 3.5e38", [] { ToSingle(3.5e38L); }, Error::Overflow);
+    row(
+        "single overflow -3.5e38", [] { ToSingle(-3.5e38L); }, Error::Overflow);
+    row(
+        "single NaN", [] { ToSingle(kNaN); }, Error::InvalidOp);
+    row(
+        "double overflow", [] { ToDouble(1e309L); }, Error::Overflow);
+    row(
+        "double NaN", [] { ToDouble(kNaN); }, Error::InvalidOp);
+    row(
+        "round 2^63", [] { Round(kTwo63); }, Error::InvalidOp);
+    row(
+        "round 2^63 - 0.5 ties up out of range", [] { Round(kTwo63 - 0.5L); }, Error::InvalidOp);
+    row(
+        "round below -2^63", [] { Round(-kTwo63 - 1); }, Error::InvalidOp);
+    row(
+        "round 1e19", [] { Round(1e19L); }, Error::InvalidOp);
+    row(
+        "round NaN", [] { Round(kNaN); }, Error::InvalidOp);
+    row(
+        "round inf", [] { Round(kInf); }, Error::InvalidOp);
+    row(
+        "small quotient is fine", [] { Div(1e-4000L, 1e4000L); }, Error::None);
+    row(
+        "double underflow is fine", [] { ToDouble(1e-400L); }, Error::None);
 }
 
-void TestFloatMath::errors()
-{
+void TestFloatMath::errors() {
     QFETCH(std::function<void()>, action);
     QFETCH(Error, expected);
     QString message;
@@ -182,16 +199,14 @@ void TestFloatMath::errors()
     }
 }
 
-void TestFloatMath::extendedSignificand()
-{
+void TestFloatMath::extendedSignificand() {
     QCOMPARE(FpuControlWord(), std::uint16_t(0x037F));
     // 1 + 2^-60 needs 61 significant bits: kept in extended, lost in double.
     QVERIFY(Add(1, 0x1p-60L) != 1.0L);
     QVERIFY(Sub(Add(1, 0x1p-64L), 1) == 0); // beyond 64 bits: tie to even, back to 1
 }
 
-void TestFloatMath::resetAfterError()
-{
+void TestFloatMath::resetAfterError() {
     spoilControlWord();
     QVERIFY(FpuControlWord() != 0x037F);
     QVERIFY_THROWS_EXCEPTION(EZeroDivide, Div(1, 0));
@@ -208,8 +223,7 @@ void TestFloatMath::resetAfterError()
 
 // Five supports at 12.000 .. 12.240 km, measured 10.0, 12.35 and 4.0 V at
 // positions 1, 3 and 5: the voltages and currents the calculation stores.
-void TestFloatMath::supportExample()
-{
+void TestFloatMath::supportExample() {
     const auto single = [](double v) { return ToSingle(v); };
     const auto tenths = [](double t) { return ToDouble(Div(Round(Mul(10, t)), 10)); };
     const auto current = [](double u, double r) {
@@ -219,7 +233,8 @@ void TestFloatMath::supportExample()
         return ToDouble(Add(Mul(Sub(km, startKm), gradient), startU));
     };
 
-    const float gradient1 = ToSingle(Div(Sub(single(12.35), single(10.0)), Sub(single(12.12), single(12.0))));
+    const float gradient1 =
+        ToSingle(Div(Sub(single(12.35), single(10.0)), Sub(single(12.12), single(12.0))));
     COMPARE_EXACT(gradient1, 19.583354949951172);
     COMPARE_EXACT(single(12.12), 12.119999885559082);
     COMPARE_EXACT(single(12.35), 12.350000381469727);
@@ -234,7 +249,8 @@ void TestFloatMath::supportExample()
     COMPARE_EXACT(tenths(t3first), 12.4);
     COMPARE_EXACT(current(tenths(t3first), 200), 62.0);
 
-    const float gradient2 = ToSingle(Div(Sub(single(4.0), single(12.35)), Sub(single(12.24), single(12.12))));
+    const float gradient2 =
+        ToSingle(Div(Sub(single(4.0), single(12.35)), Sub(single(12.24), single(12.12))));
     COMPARE_EXACT(gradient2, -69.58340454101562);
 
     const double t3 = voltage(12.12, single(12.12), gradient2, single(12.35));
@@ -254,8 +270,7 @@ void TestFloatMath::supportExample()
 }
 
 // Ties on the exact value go to the even neighbour: 22.5 -> 22, 27.5 -> 28.
-void TestFloatMath::tieExample()
-{
+void TestFloatMath::tieExample() {
     QCOMPARE(Round(Mul(10, 2.25)), qint64(22));
     QCOMPARE(Round(Mul(10, 2.75)), qint64(28));
     COMPARE_EXACT(ToDouble(Div(Round(Mul(10, 0.35)), 10)), 0.3);
