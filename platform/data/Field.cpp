@@ -62,11 +62,16 @@ int TField::DisplayWidth() const {
 }
 
 QVariant TField::Value() const {
-    return m_dataSet ? m_dataSet->fieldValue(m_index) : QVariant();
+    return valueRef();
+}
+
+const QVariant& TField::valueRef() const {
+    static const QVariant null;
+    return m_dataSet ? m_dataSet->fieldValue(m_index) : null;
 }
 
 bool TField::IsNull() const {
-    return !Value().isValid();
+    return !valueRef().isValid();
 }
 
 void TField::Clear() {
@@ -288,7 +293,10 @@ void TFloatField::setValue(const QVariant& value) {
 }
 
 double TFloatField::AsFloat() const {
-    return Value().toDouble();
+    const QVariant& v = valueRef();
+    if (v.typeId() == QMetaType::Double)
+        return *static_cast<const double*>(v.constData());
+    return v.toDouble(); // a null reads 0
 }
 
 void TFloatField::setAsFloat(double value) {

@@ -86,6 +86,8 @@ protected:
 
     // Stores a value already converted to the field's own type (or null).
     void writeValue(const QVariant& value);
+    // The value as the dataset holds it (an invalid QVariant for null).
+    const QVariant& valueRef() const;
 
 private:
     friend class TDataSet;

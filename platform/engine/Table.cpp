@@ -364,11 +364,13 @@ void Table::StatementDeleter::operator()(sqlite3_stmt* st) const {
     sqlite3_finalize(st);
 }
 
-sqlite3_stmt* Table::statement(const StatementKey& key, const std::function<QString()>& makeSql) {
-    auto it = m_statements.find(key);
-    if (it != m_statements.end())
-        return it->second.get();
-    const QByteArray sql = makeSql().toUtf8();
+sqlite3_stmt* Table::cachedStatement(const StatementKey& key) const {
+    const auto it = m_statements.find(key);
+    return it != m_statements.end() ? it->second.get() : nullptr;
+}
+
+sqlite3_stmt* Table::prepare(const StatementKey& key, const QString& sqlText) {
+    const QByteArray sql = sqlText.toUtf8();
     sqlite3_stmt* st = nullptr;
     const int rc = sqlite3_prepare_v3(m_handle, sql.constData(), int(sql.size()),
                                       SQLITE_PREPARE_PERSISTENT, &st, nullptr);

@@ -204,7 +204,15 @@ private:
             return std::tie(kind, a, b, columns) < std::tie(o.kind, o.a, o.b, o.columns);
         }
     };
-    sqlite3_stmt* statement(const StatementKey& key, const std::function<QString()>& makeSql);
+    // The statement cached under `key`, prepared from makeSql() the first
+    // time (the text is made only then).
+    template <class MakeSql> sqlite3_stmt* statement(const StatementKey& key, MakeSql&& makeSql) {
+        if (sqlite3_stmt* st = cachedStatement(key))
+            return st;
+        return prepare(key, makeSql());
+    }
+    sqlite3_stmt* cachedStatement(const StatementKey& key) const;
+    sqlite3_stmt* prepare(const StatementKey& key, const QString& sql);
     [[noreturn]] void fail(int rc, const QString& what);
     bool sqliteInTransaction() const;
     bool rowExists(qint64 rowid);
