@@ -310,23 +310,29 @@ namespace {
 // Positions of a caller's columns in increasing column order. Write
 // statements are cached by the set of their columns, so they name and bind
 // the columns in this order, whatever order the caller gives them in.
-struct ColumnOrder {
-    std::array<int, 64> at; // the first `size` are set
-    int size = 0;
-};
-
-ColumnOrder ascending(const std::vector<int>& columns) {
-    ColumnOrder order;
-    if (columns.size() > order.at.size())
-        EngineError(ErrBadDefinition, QStringLiteral("More than 64 columns in one record"));
-    order.size = int(columns.size());
-    for (int i = 0; i < order.size; ++i)
-        order.at[size_t(i)] = i;
-    if (!std::is_sorted(columns.begin(), columns.end()))
-        std::sort(order.at.begin(), order.at.begin() + order.size,
+class ColumnOrder {
+public:
+    explicit ColumnOrder(const std::vector<int>& columns) : m_size(int(columns.size())) {
+        if (columns.size() > m_at.size())
+            EngineError(ErrBadDefinition, QStringLiteral("More than 64 columns in one record"));
+        // Callers mostly give the columns in order already.
+        m_inOrder = std::is_sorted(columns.begin(), columns.end());
+        if (m_inOrder)
+            return;
+        for (int i = 0; i < m_size; ++i)
+            m_at[size_t(i)] = i;
+        std::sort(m_at.begin(), m_at.begin() + m_size,
                   [&](int x, int y) { return columns[size_t(x)] < columns[size_t(y)]; });
-    return order;
-}
+    }
+    int size() const { return m_size; }
+    // The position, among the caller's columns, of the k-th in column order.
+    size_t operator[](int k) const { return m_inOrder ? size_t(k) : size_t(m_at[size_t(k)]); }
+
+private:
+    std::array<int, 64> m_at; // the first m_size are set unless in order
+    int m_size;
+    bool m_inOrder;
+};
 
 // Whether two values of a column are the same (nulls alike; numbers and
 // texts exactly).
@@ -776,11 +782,11 @@ qint64 Table::insert(const std::vector<int>& columns, std::vector<QVariant>& val
     beginWrite();
     const bool current = unchangedSince(readAt);
     // Only the columns that hold a value are named; the others are null.
-    const ColumnOrder order = ascending(columns);
+    const ColumnOrder order(columns);
     std::vector<int> used;
     quint64 mask = 0;
-    for (int k = 0; k < order.size; ++k) {
-        const size_t i = size_t(order.at[size_t(k)]);
+    for (int k = 0; k < order.size(); ++k) {
+        const size_t i = order[k];
         if (m_def.fields[columns[i]].kind == FieldKind::AutoInc || !values[i].isValid() ||
             values[i].isNull())
             continue;
@@ -815,12 +821,12 @@ void Table::update(qint64 rowid, const std::vector<int>& columns,
     // Only the changed columns are checked and written; unless nothing can
     // have changed since the caller read the row, all columns must still hold
     // what was read.
-    const ColumnOrder order = ascending(columns);
+    const ColumnOrder order(columns);
     std::array<int, 64> set; // the first `setCount` are set
     int setCount = 0;
     quint64 setMask = 0, allMask = 0;
-    for (int k = 0; k < order.size; ++k) {
-        const size_t i = size_t(order.at[size_t(k)]);
+    for (int k = 0; k < order.size(); ++k) {
+        const size_t i = order[k];
         allMask |= quint64(1) << columns[i];
         const FieldDef& f = m_def.fields[columns[i]];
         if (f.kind == FieldKind::AutoInc || (i < 64 && !(written & (quint64(1) << i))) ||
@@ -842,8 +848,8 @@ void Table::update(qint64 rowid, const std::vector<int>& columns,
                                QStringLiteral(" = ?");
         checks << QStringLiteral("rowid = ?");
         if (compare)
-            for (int k = 0; k < order.size; ++k)
-                checks << quoted(m_def.fields[columns[size_t(order.at[size_t(k)])]].name) +
+            for (int k = 0; k < order.size(); ++k)
+                checks << quoted(m_def.fields[columns[order[k]]].name) +
                               QStringLiteral(" IS ?");
         return QStringLiteral("UPDATE %1 SET %2 WHERE %3")
             .arg(storage::kRecords, assignments.join(QStringLiteral(", ")),
@@ -854,8 +860,8 @@ void Table::update(qint64 rowid, const std::vector<int>& columns,
         bind(st, b++, columns[size_t(set[size_t(k)])], after[size_t(set[size_t(k)])]);
     sqlite3_bind_int64(st, b++, rowid);
     if (compare)
-        for (int k = 0; k < order.size; ++k) {
-            const size_t i = size_t(order.at[size_t(k)]);
+        for (int k = 0; k < order.size(); ++k) {
+            const size_t i = order[k];
             bind(st, b++, columns[i], before[i]);
         }
     if (runWrite(st, current ? readAt : nullptr) == 0) {
@@ -874,14 +880,14 @@ void Table::remove(qint64 rowid, const std::vector<int>& columns,
     beginWrite();
     const bool current = unchangedSince(readAt);
     const bool compare = !current;
-    const ColumnOrder order = ascending(compare ? columns : std::vector<int>{});
+    const ColumnOrder order(compare ? columns : std::vector<int>{});
     quint64 mask = 0;
-    for (int k = 0; k < order.size; ++k)
-        mask |= quint64(1) << columns[size_t(order.at[size_t(k)])];
+    for (int k = 0; k < order.size(); ++k)
+        mask |= quint64(1) << columns[order[k]];
     sqlite3_stmt* st = statement({'D', mask, 0, {}}, [&] {
         QStringList checks;
-        for (int k = 0; k < order.size; ++k)
-            checks << quoted(m_def.fields[columns[size_t(order.at[size_t(k)])]].name) +
+        for (int k = 0; k < order.size(); ++k)
+            checks << quoted(m_def.fields[columns[order[k]]].name) +
                           QStringLiteral(" IS ?");
         QString sql = QStringLiteral("DELETE FROM %1 WHERE rowid = ?").arg(storage::kRecords);
         if (!checks.isEmpty())
@@ -889,8 +895,8 @@ void Table::remove(qint64 rowid, const std::vector<int>& columns,
         return sql;
     });
     sqlite3_bind_int64(st, 1, rowid);
-    for (int k = 0; k < order.size; ++k) {
-        const size_t i = size_t(order.at[size_t(k)]);
+    for (int k = 0; k < order.size(); ++k) {
+        const size_t i = order[k];
         bind(st, k + 2, columns[i], before[i]);
     }
     const int changed = runWrite(st, current ? readAt : nullptr);
