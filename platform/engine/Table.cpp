@@ -849,8 +849,7 @@ void Table::update(qint64 rowid, const std::vector<int>& columns,
         checks << QStringLiteral("rowid = ?");
         if (compare)
             for (int k = 0; k < order.size(); ++k)
-                checks << quoted(m_def.fields[columns[order[k]]].name) +
-                              QStringLiteral(" IS ?");
+                checks << quoted(m_def.fields[columns[order[k]]].name) + QStringLiteral(" IS ?");
         return QStringLiteral("UPDATE %1 SET %2 WHERE %3")
             .arg(storage::kRecords, assignments.join(QStringLiteral(", ")),
                  checks.join(QStringLiteral(" AND ")));
@@ -887,8 +886,7 @@ void Table::remove(qint64 rowid, const std::vector<int>& columns,
     sqlite3_stmt* st = statement({'D', mask, 0, {}}, [&] {
         QStringList checks;
         for (int k = 0; k < order.size(); ++k)
-            checks << quoted(m_def.fields[columns[order[k]]].name) +
-                          QStringLiteral(" IS ?");
+            checks << quoted(m_def.fields[columns[order[k]]].name) + QStringLiteral(" IS ?");
         QString sql = QStringLiteral("DELETE FROM %1 WHERE rowid = ?").arg(storage::kRecords);
         if (!checks.isEmpty())
             sql += QStringLiteral(" AND ") + checks.join(QStringLiteral(" AND "));
