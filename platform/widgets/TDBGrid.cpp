@@ -14,6 +14,7 @@
 #include <QKeyEvent>
 #include <QLineEdit>
 #include <QMenu>
+#include <QScrollBar>
 
 #include <algorithm>
 
@@ -221,6 +222,8 @@ bool TDBGrid::viewportEvent(QEvent* event) {
     // ... and before it paints or takes a click.
     if (m_built)
         m_model->CatchUp();
+    if (event->type() == QEvent::Paint)
+        m_repaintAsked = false;
     return QTableView::viewportEvent(event);
 }
 
@@ -383,7 +386,8 @@ void TDBGrid::syncCurrentFromDataSet() {
     const QModelIndex target = m_model->index(row, col);
     const bool wasSyncing = m_syncing;
     m_syncing = true;
-    if (currentIndex() != target) {
+    const bool moved = currentIndex() != target;
+    if (moved) {
         // An editor on another record is closed without writing.
         if (m_editor && m_editorIndex.row() != row)
             closeOpenEditor();
@@ -394,7 +398,22 @@ void TDBGrid::syncCurrentFromDataSet() {
         if (!m_options.testFlag(dgRowSelect))
             selectionModel()->select(target, QItemSelectionModel::ClearAndSelect);
     }
-    scrollTo(target, QAbstractItemView::EnsureVisible);
+    // A run of changes that leaves the cursor where the last one left it,
+    // with nothing scrolled or resized since (a deletion loop), does not ask
+    // the view to scroll again at each one.
+    const auto now = [&] {
+        return ScrollState{row,
+                           col,
+                           m_model->rowCount(),
+                           verticalScrollBar()->value(),
+                           horizontalScrollBar()->value(),
+                           horizontalHeader()->length(),
+                           viewport()->size()};
+    };
+    if (moved || now() != m_lastScroll) {
+        scrollTo(target, QAbstractItemView::EnsureVisible);
+        m_lastScroll = now();
+    }
     m_syncing = wasSyncing;
 }
 
@@ -421,7 +440,12 @@ void TDBGrid::follow() {
     m_followPending = false;
     syncRows();
     syncCurrentFromDataSet();
-    viewport()->update();
+    // Once asked, the whole viewport is repainted at its next paint: a run
+    // of changes before it need not ask again.
+    if (!m_repaintAsked) {
+        m_repaintAsked = true;
+        viewport()->update();
+    }
 }
 
 void TDBGrid::followLater() {

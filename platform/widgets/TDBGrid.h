@@ -254,6 +254,15 @@ private:
     QPersistentModelIndex m_editorIndex;
     data::TDataSetState m_lastState = data::TDataSetState::dsInactive;
     bool m_syncing = false;
+    // The viewport's repaint is asked for and has not happened yet.
+    bool m_repaintAsked = false;
+    // Where the last sync left the cursor and the view.
+    struct ScrollState {
+        int row = -1, column = -1, rows = -1, vertical = -1, horizontal = -1, width = -1;
+        QSize viewport;
+        bool operator==(const ScrollState&) const = default;
+    };
+    ScrollState m_lastScroll;
     bool m_followPending = false; // a move of the cursor not yet followed
     bool m_followPosted = false;  // the call that follows it is waiting
     bool m_forwardingKey = false;
