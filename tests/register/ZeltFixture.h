@@ -14,6 +14,7 @@
 #include "register/Form1.h"
 #include "report/QRListForm.h"
 #include "tables/MainTables.h"
+#include "tests/fixtures/StartedForms.h"
 #include "tests/fixtures/TempDatabase.h"
 
 #include <QAbstractItemModel>
@@ -59,20 +60,9 @@ public:
     }
 };
 
-// The program's three forms over the alias, created as ProgramMain creates
-// them: the main window (shown), then the report form and the dialog, handed
-// to the main window; a commit that fails later is shown in the error box.
-// Opening the tables may throw, as at start.
-class ZeltForms : public ProgramForms {
-public:
-    ZeltForms() {
-        ReportCommitErrors();
-        Form1 = std::make_unique<TForm1>();
-        Form1->show();
-        CreateOtherForms(*this);
-    }
-    ~ZeltForms() { deskdb::Table::setCommitErrorHandler({}); }
-};
+// The program's three forms over the alias, created as the program creates
+// them at start.
+using ZeltForms = fixtures::StartedForms;
 
 // Numbers of the section's supports as stored (committed), in chainage order.
 inline QList<int> storedNumbers(const ZeltFixture& db, int line) {
